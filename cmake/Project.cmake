@@ -1,0 +1,30 @@
+# Build-wide helpers: warnings, the Windows target and the Wine test runner.
+
+function(vexlor_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+set(VEXLOR_WINDOWS ${WIN32})
+
+if(VEXLOR_WINDOWS)
+    # Static runtime: nothing to copy next to the DLL, under Wine or on Windows.
+    add_link_options(-static)
+    add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+    set(VEXLOR_WINEPREFIX "$ENV{WINEPREFIX}")
+    if(NOT VEXLOR_WINEPREFIX)
+        get_filename_component(VEXLOR_WINEPREFIX "${CMAKE_BINARY_DIR}/../wineprefix" ABSOLUTE)
+    endif()
+    set(VEXLOR_WINE_TMPDIR "${CMAKE_BINARY_DIR}/wine-tmp")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+else()
+    option(VEXLOR_SANITIZE "Build the host code with AddressSanitizer and UBSan" ON)
+    if(VEXLOR_SANITIZE)
+        add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                            -fno-omit-frame-pointer)
+        add_link_options(-fsanitize=address,undefined)
+    endif()
+endif()

@@ -1,0 +1,32 @@
+#pragma once
+#include "CEncryptBase.h"
+
+#include <windows.h>
+
+// Frames, encrypts and writes one message: the 12-byte head, then the body, as two pipe writes.
+// Reads the pipe handle through the owner's field at every send, so closing it there stops sends.
+class CPipeGameSend {
+public:
+    // How long one write may stay pending (a peer that stops reading) before the send fails.
+    static constexpr DWORD kWriteTimeoutMs = 5000;
+
+    CPipeGameSend() = default;
+    CPipeGameSend(const CPipeGameSend&) = delete;
+    CPipeGameSend& operator=(const CPipeGameSend&) = delete;
+    virtual ~CPipeGameSend();
+
+    // 1 when head and body were written in full; 0 otherwise, with nothing written for a null
+    // data pointer or a length outside 0..kMaxMessageLen.
+    virtual int32_t Send(int32_t len, const uint8_t* data);
+    virtual void Init(HANDLE* pipeHandle, CEncryptBase* cipher);
+    virtual void Close();
+
+private:
+    bool Write(const void* bytes, DWORD count);
+    void CloseWriteEvent();
+
+    HANDLE* pipeHandle_ = nullptr;
+    HANDLE writeEvent_ = nullptr;
+    OVERLAPPED overlapped_{};
+    CEncryptBase* cipher_ = nullptr;
+};

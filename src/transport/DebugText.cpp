@@ -1,0 +1,5 @@
+#include "DebugText.h"
+
+#include <windows.h>
+
+void DebugText(const char* text) { OutputDebugStringA(text); }

@@ -1,0 +1,171 @@
+#include "CPipeGameSend.h"
+#include "CSymmetryCrypt.h"
+#include "KeyBlock.h"
+#include "PipeMsgHead.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <future>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A message-mode pipe: the sender writes into the server end, the test reads the client end raw.
+class SenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        char name[96];
+        std::snprintf(name, sizeof name, "\\\\.\\pipe\\vexlor_sender_test_%lu_%d",
+                      GetCurrentProcessId(), ++serial);
+        pipe = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096,
+                                4096, 0, nullptr);
+        ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+        peer = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+        ASSERT_NE(peer, INVALID_HANDLE_VALUE);
+        DWORD mode = PIPE_READMODE_MESSAGE;
+        SetNamedPipeHandleState(peer, &mode, nullptr, nullptr);
+        sender.Init(&pipe, &cipher);
+    }
+
+    void TearDown() override {
+        sender.Close();
+        if (peer != INVALID_HANDLE_VALUE)
+            CloseHandle(peer);
+        if (pipe != INVALID_HANDLE_VALUE)
+            CloseHandle(pipe);
+    }
+
+    // Reads count pipe messages on a thread of its own, so large writes can complete. Gives up
+    // after ten seconds, so a failed send cannot leave the test waiting for ever.
+    std::future<std::vector<Bytes>> ReadMessages(int count) {
+        return std::async(std::launch::async, [this, count] {
+            std::vector<Bytes> messages;
+            const ULONGLONG deadline = GetTickCount64() + 10000;
+            while (int(messages.size()) < count && GetTickCount64() < deadline) {
+                if (BytesWaiting() == 0) {
+                    Sleep(1);
+                    continue;
+                }
+                Bytes buf(70000);
+                DWORD n = 0;
+                if (!ReadFile(peer, buf.data(), DWORD(buf.size()), &n, nullptr))
+                    break;
+                buf.resize(n);
+                messages.push_back(buf);
+            }
+            return messages;
+        });
+    }
+
+    DWORD BytesWaiting() {
+        DWORD avail = 0;
+        PeekNamedPipe(peer, nullptr, 0, nullptr, &avail, nullptr);
+        return avail;
+    }
+
+    CSymmetryCrypt cipher;
+    CPipeGameSend sender;
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE peer = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(SenderTest, EachFrameIsAHeadMessageThenABodyThatDecryptsToTheMessage) {
+    for (int32_t len : {0, 1, 6, 7, 4096, kMaxMessageLen}) {
+        Bytes msg(len + 1); // a valid pointer even for the empty message
+        for (int32_t i = 0; i < len; ++i)
+            msg[i] = uint8_t(i * 7 + 3);
+        auto frames = ReadMessages(2);
+        ASSERT_EQ(1, sender.Send(len, msg.data())) << "len " << len;
+        const std::vector<Bytes> got = frames.get();
+        ASSERT_EQ(got.size(), 2u);
+        ASSERT_EQ(got[0].size(), 12u);
+        PipeMsgHead head;
+        std::memcpy(&head, got[0].data(), sizeof head);
+        EXPECT_EQ(head.bodyLen, cipher.GetEncryptLen(len));
+        EXPECT_EQ(head.reserved1, 0);
+        EXPECT_EQ(head.reserved2, 0);
+        ASSERT_EQ(int32_t(got[1].size()), head.bodyLen);
+        if (len == 0) {
+            EXPECT_EQ(got[0].size() + got[1].size(), 28u);
+        }
+
+        Bytes plain(len + 1);
+        int32_t outLen = len;
+        const KeyBlock key;
+        ASSERT_EQ(1, cipher.Decrypt(got[1].data(), head.bodyLen, key.Data(), plain.data(), &outLen));
+        ASSERT_EQ(outLen, len);
+        EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + len, msg.begin())) << "len " << len;
+    }
+}
+
+TEST_F(SenderTest, RefusesWhatThePeerCouldNotReadWithoutWriting) {
+    Bytes big(kMaxMessageLen + 1);
+    EXPECT_EQ(0, sender.Send(kMaxMessageLen + 1, big.data()));
+    EXPECT_EQ(0, sender.Send(-1, big.data()));
+    EXPECT_EQ(0, sender.Send(3, nullptr));
+    EXPECT_EQ(BytesWaiting(), 0u);
+}
+
+TEST_F(SenderTest, UnboundOrInvalidHandleSendsNothing) {
+    const uint8_t msg[3] = {1, 2, 3};
+    sender.Close();
+    EXPECT_EQ(0, sender.Send(3, msg));
+    EXPECT_EQ(BytesWaiting(), 0u);
+
+    HANDLE invalid = INVALID_HANDLE_VALUE;
+    CPipeGameSend other;
+    other.Init(&invalid, &cipher);
+    EXPECT_EQ(0, other.Send(3, msg));
+
+    CPipeGameSend noCipher;
+    noCipher.Init(&pipe, nullptr);
+    EXPECT_EQ(0, noCipher.Send(3, msg));
+    EXPECT_EQ(BytesWaiting(), 0u);
+}
+
+TEST_F(SenderTest, ReadsTheOwnersHandleAtEverySend) {
+    const uint8_t msg[3] = {1, 2, 3};
+    const HANDLE saved = pipe;
+    pipe = INVALID_HANDLE_VALUE; // the owner closed its pipe
+    EXPECT_EQ(0, sender.Send(3, msg));
+    pipe = saved;
+    auto frames = ReadMessages(2);
+    EXPECT_EQ(1, sender.Send(3, msg));
+    EXPECT_EQ(frames.get().size(), 2u);
+}
+
+TEST_F(SenderTest, PeerThatNeverReadsFailsTheSendWithinTheBound) {
+    Bytes msg(kMaxMessageLen, 0x42);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(0, sender.Send(kMaxMessageLen, msg.data()));
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    EXPECT_LT(elapsed, CPipeGameSend::kWriteTimeoutMs + 3000u);
+    // The cancelled write no longer holds the sender: a new frame goes through once read.
+    while (BytesWaiting() > 0) {
+        Bytes buf(70000);
+        DWORD n = 0;
+        ReadFile(peer, buf.data(), DWORD(buf.size()), &n, nullptr);
+    }
+    auto frames = ReadMessages(2);
+    EXPECT_EQ(1, sender.Send(4, msg.data()));
+    EXPECT_EQ(frames.get().size(), 2u);
+}
+
+TEST_F(SenderTest, InitAgainClosesTheEarlierEvent) {
+    DWORD before = 0, after = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &before);
+    for (int i = 0; i < 20; ++i)
+        sender.Init(&pipe, &cipher);
+    GetProcessHandleCount(GetCurrentProcess(), &after);
+    EXPECT_EQ(after, before);
+}
+
+} // namespace
