@@ -1,9 +1,9 @@
 #include "CPipeClient.h"
 #include "ChannelSettings.h"
 #include "PipePath.h"
+#include "PipeTransport.h"
 #include "ProcessUser.h"
 
-#include <new>
 
 namespace {
 
@@ -12,26 +12,10 @@ constexpr DWORD kOpenFlags = FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECU
 
 } // namespace
 
-CPipeClient::CPipeClient()
-    : cipher(new (std::nothrow) CSymmetryCrypt), receiver(nullptr),
-      sender(new (std::nothrow) CPipeGameSend) {
-    receiver = new (std::nothrow) CPipeGameReceive;
-}
+CPipeClient::CPipeClient() { CreatePipeTransport(cipher, sender, receiver); }
 
 CPipeClient::~CPipeClient() {
-    if (sender) {
-        sender->Close();
-        delete sender;
-        sender = nullptr;
-    }
-    if (receiver) {
-        receiver->ClearEventHandler();
-        receiver->Close();
-        delete receiver;
-        receiver = nullptr;
-    }
-    delete cipher;
-    cipher = nullptr;
+    DestroyPipeTransport(cipher, sender, receiver);
 }
 
 bool CPipeClient::ServerRunsAsOurUser(HANDLE pipe) {

@@ -3,6 +3,7 @@
 #include "FormatWndClassName.h"
 #include "LocalMemory.h"
 #include "PipePath.h"
+#include "PipeTransport.h"
 #include "ProcessUser.h"
 #include "ScopedHandle.h"
 #include "VerifyGreeting.h"
@@ -53,27 +54,11 @@ void DisconnectAndClose(HANDLE pipe) {
 
 } // namespace
 
-CPipeServer::CPipeServer()
-    : cipher(new (std::nothrow) CSymmetryCrypt), receiver(nullptr),
-      sender(new (std::nothrow) CPipeGameSend) {
-    receiver = new (std::nothrow) CPipeGameReceive;
-}
+CPipeServer::CPipeServer() { CreatePipeTransport(cipher, sender, receiver); }
 
 CPipeServer::~CPipeServer() {
     EndConnectAttempt();
-    if (sender) {
-        sender->Close();
-        delete sender;
-        sender = nullptr;
-    }
-    if (receiver) {
-        receiver->ClearEventHandler();
-        receiver->Close();
-        delete receiver;
-        receiver = nullptr;
-    }
-    delete cipher;
-    cipher = nullptr;
+    DestroyPipeTransport(cipher, sender, receiver);
 }
 
 int32_t CPipeServer::Init() {

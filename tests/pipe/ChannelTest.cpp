@@ -21,12 +21,6 @@ using ClientHandler = RecordingHandler<CClientProcMsgControllerEventHandler>;
 constexpr unsigned kWaitMs = 20000;
 const std::vector<size_t> kSizes = {0, 1, 6, 7, 4096, size_t(kMaxMessageLen)};
 
-DWORD HandleCount() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
-}
-
 // Peer process: a client that sends back every message it receives, until the server goes.
 int EchoPeer(const std::vector<std::string>& args) {
     if (args.size() != 1)
@@ -137,7 +131,7 @@ TEST_F(ChannelTest, HundredConnectionsAndTeardownsLeaveNoHandleBehind) {
     // One round first, so that what the system keeps once (window classes, caches) is counted.
     Connect();
     TearDownBoth();
-    const DWORD before = HandleCount();
+    const DWORD before = ProcessHandleCount();
     for (int i = 0; i < 100; ++i) {
         serverEvents = ServerHandler();
         clientEvents = ClientHandler();
@@ -151,7 +145,7 @@ TEST_F(ChannelTest, HundredConnectionsAndTeardownsLeaveNoHandleBehind) {
         TearDownBoth();
     }
     PumpFor(50);
-    EXPECT_EQ(HandleCount(), before);
+    EXPECT_EQ(ProcessHandleCount(), before);
 }
 
 TEST(ChannelPeerTest, AClientInAnotherProcessEchoesEverySizeInOrder) {

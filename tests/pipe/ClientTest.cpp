@@ -1,5 +1,4 @@
 #include "CPipeClient.h"
-#include "ChannelSettings.h"
 #include "MessagePump.h"
 #include "RawPipe.h"
 #include "RecordingHandler.h"
@@ -15,14 +14,6 @@ using Bytes = std::vector<uint8_t>;
 using ClientHandler = RecordingHandler<CClientProcMsgControllerEventHandler>;
 
 constexpr unsigned kWaitMs = 10000;
-
-Bytes Greeting() { return Bytes(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingLen); }
-
-DWORD HandleCount() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
-}
 
 // A client controller against a raw server end of the test's own name.
 class ClientTest : public ::testing::Test {
@@ -69,7 +60,7 @@ TEST_F(ClientTest, ConnectGreetsFirstAndReportsBeforeItReturns) {
     EXPECT_EQ(client.IsConnected(), 1);
     Bytes first;
     ASSERT_TRUE(server.ReadFrame(&first));
-    EXPECT_EQ(first, Greeting());
+    EXPECT_EQ(first, GreetingBytes());
 }
 
 TEST_F(ClientTest, MessagesTravelBothWays) {
@@ -130,12 +121,12 @@ TEST_F(ClientTest, ClosePipeDisconnectsAtOnceAndReportsFromTheMessageLoop) {
 
 TEST_F(ClientTest, UninitAfterClosePipeClosesNothingTwice) {
     server = RawPipe::CreateServer(name.path);
-    const DWORD before = HandleCount();
+    const DWORD before = ProcessHandleCount();
     ASSERT_EQ(client.Connect(name.shortName.c_str()), 1);
     client.ClosePipe();
     client.Uninit();
     client.Uninit();
-    EXPECT_EQ(HandleCount(), before);
+    EXPECT_EQ(ProcessHandleCount(), before);
 }
 
 TEST_F(ClientTest, ALongShortNameIsCutToThePathBuffer) {

@@ -20,7 +20,6 @@ using ServerHandler = RecordingHandler<CServerProcMsgControllerEventHandler>;
 
 constexpr unsigned kWaitMs = 10000;
 
-Bytes Greeting() { return Bytes(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingLen); }
 Bytes GreetingWith(uint8_t tail) {
     Bytes b(kHandshakeGreetingLen + 1, tail);
     std::copy(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingLen, b.begin());
@@ -38,7 +37,7 @@ std::ostream& operator<<(std::ostream& os, const GreetingCase& c) { return os <<
 
 std::vector<GreetingCase> Cases() {
     return {
-        {"Exact", [](RawPipe& p) { return p.WriteFrame(Greeting()); }, true},
+        {"Exact", [](RawPipe& p) { return p.WriteFrame(GreetingBytes()); }, true},
         {"WithZero", [](RawPipe& p) { return p.WriteFrame(GreetingWith(0)); }, true},
         {"WithNonZero", [](RawPipe& p) { return p.WriteFrame(GreetingWith('!')); }, false},
         {"Prefix",
@@ -46,10 +45,10 @@ std::vector<GreetingCase> Cases() {
              return p.WriteFrame(Bytes(kHandshakeGreeting, kHandshakeGreeting + 11));
          },
          false},
-        {"FirstCharOnly", [](RawPipe& p) { return p.WriteFrame(Bytes(1, Greeting()[0])); },
+        {"FirstCharOnly", [](RawPipe& p) { return p.WriteFrame(Bytes(1, GreetingBytes()[0])); },
          false},
         {"OtherKeyPhrase",
-         [](RawPipe& p) { return p.WriteFrame(Greeting(), "not the key phrase!!"); }, false},
+         [](RawPipe& p) { return p.WriteFrame(GreetingBytes(), "not the key phrase!!"); }, false},
         {"HeadAnnouncing0", [](RawPipe& p) { return p.WriteHead(0); }, false},
         {"BodyOf8", [](RawPipe& p) { return p.WriteHead(8) && p.Write(Bytes(8, 0x41)); }, false},
         {"HeadAnnouncing65537", [](RawPipe& p) { return p.WriteHead(65537); }, false},
@@ -110,7 +109,7 @@ TEST(GreetingTest, WithoutACipherNothingPasses) {
     const TestPipeName name;
     RawPipe server = RawPipe::CreateServer(name.path);
     RawPipe client = RawPipe::Open(name.path);
-    ASSERT_TRUE(client.WriteFrame(Greeting()));
+    ASSERT_TRUE(client.WriteFrame(GreetingBytes()));
     g_hServerPipe = server.Handle();
     EXPECT_EQ(VerifyGreeting(nullptr), 0);
     g_hServerPipe = INVALID_HANDLE_VALUE;

@@ -18,12 +18,16 @@ using ServerHandler = RecordingHandler<CServerProcMsgControllerEventHandler>;
 
 constexpr unsigned kWaitMs = 10000;
 
-Bytes Greeting() { return Bytes(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingLen); }
-
-DWORD HandleCount() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
+// A window of this process with the class name; other test processes have windows of the name.
+HWND OwnWindow(const char* className) {
+    for (HWND w = FindWindowExA(nullptr, nullptr, className, nullptr); w;
+         w = FindWindowExA(nullptr, w, className, nullptr)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId())
+            return w;
+    }
+    return nullptr;
 }
 
 // First in this executable: the first server window of the process is number 1.
@@ -35,11 +39,11 @@ TEST(ServerWindowTest, WaitConnectWithoutAPipeFailsWith4AndItsWindowIsNumberOne)
     server.Init();
     server.SetEventHandler(&events);
     EXPECT_EQ(server.WaitConnect(), 1);
-    EXPECT_NE(FindWindowA("VexlorProcPipeServer1", nullptr), nullptr);
+    EXPECT_NE(OwnWindow("VexlorProcPipeServer1"), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; }, kWaitMs));
     EXPECT_EQ(events.failed, std::vector<int32_t>{4});
     EXPECT_EQ(events.connected, 0);
-    EXPECT_EQ(FindWindowA("VexlorProcPipeServer1", nullptr), nullptr); // back to Fresh
+    EXPECT_EQ(OwnWindow("VexlorProcPipeServer1"), nullptr); // back to Fresh
     EXPECT_EQ(server.IsConnected(), 0);
     server.ClearEventHandler();
     server.Uninit();
@@ -66,7 +70,7 @@ protected:
         CreateAndWait();
         peer = RawPipe::Open(name.path);
         ASSERT_TRUE(peer.Valid());
-        ASSERT_TRUE(peer.WriteFrame(Greeting()));
+        ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
         ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; }, kWaitMs));
         ASSERT_EQ(events.connected, 1);
     }
@@ -164,7 +168,7 @@ TEST_F(ServerTest, SendDataBeforeTheConnectionOrWithoutDataIs0) {
 TEST_F(ServerTest, AClientThatOpenedBeforeTheWaitIsGreetedLikeAnyOther) {
     ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
     peer = RawPipe::Open(name.path);
-    ASSERT_TRUE(peer.WriteFrame(Greeting()));
+    ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
     server.WaitConnect();
     ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; }, kWaitMs));
     EXPECT_EQ(events.connected, 1);
@@ -196,7 +200,7 @@ TEST_F(ServerTest, ClosePipeBeforeTheConnectionCompletesOnlyMarksItClosed) {
     CreateAndWait();
     server.ClosePipe();
     peer = RawPipe::Open(name.path);
-    ASSERT_TRUE(peer.WriteFrame(Greeting()));
+    ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
     ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; }, kWaitMs));
     EXPECT_EQ(events.connected, 1);
     EXPECT_EQ(server.IsConnected(), 0);
@@ -230,11 +234,11 @@ public:
 };
 
 TEST_F(ServerTeardownTest, UninitWhileWaitingForAClient) {
-    const DWORD before = HandleCount();
+    const DWORD before = ProcessHandleCount();
     CreateAndWait();
     PumpFor(50);
     ExpectEndedSilently(&ServerTeardownTest::UninitNow);
-    EXPECT_EQ(HandleCount(), before);
+    EXPECT_EQ(ProcessHandleCount(), before);
 }
 
 TEST_F(ServerTeardownTest, UninitWhileCheckingTheGreeting) {
@@ -265,7 +269,7 @@ TEST_F(ServerTeardownTest, DestructionWhileWaitingAndWhileCheckingTheGreeting) {
 TEST_F(ServerTeardownTest, UninitAfterTheOutcomeWasPostedButNotYetHandled) {
     CreateAndWait();
     peer = RawPipe::Open(name.path);
-    ASSERT_TRUE(peer.WriteFrame(Greeting()));
+    ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
     // The check passes on the connection thread; its outcome waits in the queue, undispatched.
     const ULONGLONG deadline = GetTickCount64() + kWaitMs;
     while (texts.Count("tormek ShakeHand Succ!") == 0 && GetTickCount64() < deadline)

@@ -1,5 +1,6 @@
 #include "RawPipe.h"
 #include "CSymmetryCrypt.h"
+#include "ChannelSettings.h"
 #include "KeyBlock.h"
 #include "PipeMsgHead.h"
 
@@ -136,4 +137,14 @@ std::vector<uint8_t> PatternBytes(size_t length, uint8_t seed) {
     for (size_t i = 0; i < length; ++i)
         bytes[i] = uint8_t(seed + i * 7 + 3);
     return bytes;
+}
+
+std::vector<uint8_t> GreetingBytes() {
+    return std::vector<uint8_t>(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingLen);
+}
+
+DWORD ProcessHandleCount() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return count;
 }

@@ -49,5 +49,9 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// Bytes 0, 1, 2, ... of the given length.
+// Bytes of a recognisable pattern, different for each seed.
 std::vector<uint8_t> PatternBytes(size_t length, uint8_t seed = 0);
+// The channel's greeting, as a client sends it.
+std::vector<uint8_t> GreetingBytes();
+// How many handles this process holds.
+DWORD ProcessHandleCount();

@@ -220,27 +220,23 @@ TEST_F(ReceiverTest, CloseDropsWhatIsStillQueuedWithoutCallingBack) {
 }
 
 TEST_F(ReceiverTest, AnInvalidHandleStartsNothing) {
-    DWORD before = 0, after = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &before);
+    const DWORD before = ProcessHandleCount();
     HANDLE none = INVALID_HANDLE_VALUE;
     CPipeGameReceive idle;
     idle.Start(&none, &cipher);
     EXPECT_EQ(idle.GetWindow(), nullptr);
-    GetProcessHandleCount(GetCurrentProcess(), &after);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(ProcessHandleCount(), before);
     idle.Close();
 }
 
 TEST_F(ReceiverTest, StartAndCloseLeaveNoHandleBehind) {
-    DWORD before = 0, after = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &before);
+    const DWORD before = ProcessHandleCount();
     for (int i = 0; i < 50; ++i) {
         Start();
         receiver.Close();
     }
     PumpFor(50);
-    GetProcessHandleCount(GetCurrentProcess(), &after);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(ProcessHandleCount(), before);
 }
 
 } // namespace
