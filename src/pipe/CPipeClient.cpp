@@ -4,7 +4,6 @@
 #include "PipeTransport.h"
 #include "ProcessUser.h"
 
-
 namespace {
 
 // Identify, never impersonate: the server may learn who we are but cannot act as us.
@@ -12,7 +11,9 @@ constexpr DWORD kOpenFlags = FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECU
 
 } // namespace
 
-CPipeClient::CPipeClient() { CreatePipeTransport(cipher, sender, receiver); }
+CPipeClient::CPipeClient() {
+    CreatePipeTransport(cipher, sender, receiver);
+}
 
 CPipeClient::~CPipeClient() {
     DestroyPipeTransport(cipher, sender, receiver);

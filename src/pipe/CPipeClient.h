@@ -14,7 +14,7 @@
 // reports its outcome before it returns; received messages and the broken pipe arrive from
 // the message loop of the thread that called Connect.
 class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEventHandler {
-public:
+  public:
     // The longest a pipe held by another client may keep Connect waiting for a free instance.
     static constexpr DWORD kBusyWaitBoundMs = 2000;
     static constexpr size_t kPipePathSize = 128;
@@ -41,7 +41,7 @@ public:
     // Replaces the server check (ServerRunsAsOurUser unless set).
     void SetServerCheck(ServerCheck check) { serverCheck = check; }
 
-private:
+  private:
     void Fail(int32_t code);
     // Opens the pipe into `pipe`; 0 on success, else the code to report.
     int32_t OpenPipe(const char* path);

@@ -22,10 +22,10 @@ constexpr DWORD kPipeBufferSize = 4096;
 // What a client's read-write open needs, for the creating user only.
 constexpr DWORD kPipeUserAccess = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
 // Refuse to join a pipe that someone else created under the name.
-constexpr DWORD kPipeOpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED |
-                                FILE_FLAG_FIRST_PIPE_INSTANCE;
-constexpr DWORD kPipeMode = PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT |
-                            PIPE_REJECT_REMOTE_CLIENTS;
+constexpr DWORD kPipeOpenMode =
+    PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
+constexpr DWORD kPipeMode =
+    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
 
 // What the connection thread takes with it; it frees the block first.
 struct ConnectParams {
@@ -37,7 +37,8 @@ struct ConnectParams {
 
 // An access list that lets the given account read and write, and nobody else anything.
 LocalMemory MakeUserOnlyAcl(PSID user) {
-    const DWORD size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(user);
+    const DWORD size =
+        sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(user);
     LocalMemory acl(LocalAlloc(LPTR, size));
     if (!acl || !InitializeAcl(static_cast<PACL>(acl.get()), size, ACL_REVISION) ||
         !AddAccessAllowedAce(static_cast<PACL>(acl.get()), ACL_REVISION, kPipeUserAccess, user))
@@ -54,7 +55,9 @@ void DisconnectAndClose(HANDLE pipe) {
 
 } // namespace
 
-CPipeServer::CPipeServer() { CreatePipeTransport(cipher, sender, receiver); }
+CPipeServer::CPipeServer() {
+    CreatePipeTransport(cipher, sender, receiver);
+}
 
 CPipeServer::~CPipeServer() {
     EndConnectAttempt();
@@ -90,8 +93,8 @@ int32_t CPipeServer::CreatePipe(const char* path) {
     if (!user.Sid())
         return 8;
     const LocalMemory acl = MakeUserOnlyAcl(user.Sid());
-    if (!acl || !SetSecurityDescriptorDacl(descriptor.get(), TRUE, static_cast<PACL>(acl.get()),
-                                           FALSE))
+    if (!acl ||
+        !SetSecurityDescriptorDacl(descriptor.get(), TRUE, static_cast<PACL>(acl.get()), FALSE))
         return 8;
     // Not inheritable: a child's copy would hold the server end open behind the access list.
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};

@@ -21,7 +21,7 @@ extern int32_t g_nServerWndCount;
 // connection thread, checks its greeting and binds the sender and the receiver to the pipe.
 // Every callback runs on the thread that called WaitConnect, from its message loop.
 class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEventHandler {
-public:
+  public:
     // How long the connection thread waits for a client.
     static constexpr DWORD kConnectTimeoutMs = 30000;
 
@@ -50,7 +50,7 @@ public:
     // Completes the attempt on the owner's thread; run by the server window.
     void OnConnectDone();
 
-private:
+  private:
     static LRESULT CALLBACK PipeServerWndProc(HWND hwnd, UINT message, WPARAM wParam,
                                               LPARAM lParam);
     static DWORD WINAPI ConnectThreadProc(void* param);

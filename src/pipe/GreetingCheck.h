@@ -6,7 +6,7 @@
 
 // The server's check of a client's first frame. No platform calls, so a fuzzer can drive it.
 class GreetingCheck {
-public:
+  public:
     // Decrypted text is taken into an area of this size; a longer plain text cannot pass.
     static constexpr int32_t kPlainAreaSize = 260;
 

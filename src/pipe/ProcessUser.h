@@ -5,7 +5,7 @@
 
 // The user account of a process, taken from its token.
 class ProcessUser {
-public:
+  public:
     // The user this process runs as.
     static ProcessUser OfCurrentProcess();
     // The user that process pid runs as; empty when it cannot be read.
@@ -16,7 +16,7 @@ public:
     // True when both accounts were read and are the same.
     bool SameAs(const ProcessUser& other) const;
 
-private:
+  private:
     static ProcessUser OfToken(HANDLE token);
 
     LocalMemory tokenUser_; // a TOKEN_USER

@@ -35,7 +35,9 @@ void PostBroken(HWND window, CPipeGameReceive* receiver, const char* text) {
 
 } // namespace
 
-CPipeGameReceive::~CPipeGameReceive() { Close(); }
+CPipeGameReceive::~CPipeGameReceive() {
+    Close();
+}
 
 void CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     if (!pipeHandle || *pipeHandle == INVALID_HANDLE_VALUE)
@@ -122,7 +124,9 @@ LRESULT CALLBACK CPipeGameReceive::ReceiveWndProc(HWND hwnd, UINT message, WPARA
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-void CPipeGameReceive::StopReader() { reader_.Join(); }
+void CPipeGameReceive::StopReader() {
+    reader_.Join();
+}
 
 // Nothing queued for the window may outlive it: a later window could get the same handle.
 void CPipeGameReceive::DropQueuedDeliveries() {
@@ -147,7 +151,9 @@ void CPipeGameReceive::Close() {
     overlapped_ = OVERLAPPED{};
 }
 
-HWND CPipeGameReceive::GetWindow() { return window_; }
+HWND CPipeGameReceive::GetWindow() {
+    return window_;
+}
 
 int32_t CPipeGameReceive::CloseEvent() {
     if (event_) {
@@ -171,4 +177,6 @@ void CPipeGameReceive::SetEventHandler(CPipeGameReceiveEventHandler* handler) {
     eventHandler_ = handler;
 }
 
-void CPipeGameReceive::ClearEventHandler() { eventHandler_ = nullptr; }
+void CPipeGameReceive::ClearEventHandler() {
+    eventHandler_ = nullptr;
+}

@@ -22,7 +22,7 @@ extern int32_t g_nReceiveWndCount;
 // before they release anything the reader uses. A reader stopped this way still reports the
 // broken pipe while the window exists.
 class CPipeGameReceive final {
-public:
+  public:
     CPipeGameReceive() = default;
     CPipeGameReceive(const CPipeGameReceive&) = delete;
     CPipeGameReceive& operator=(const CPipeGameReceive&) = delete;
@@ -44,7 +44,7 @@ public:
     // exists. Safe to call at any time, also when no reader runs.
     void StopReader();
 
-private:
+  private:
     static LRESULT CALLBACK ReceiveWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static DWORD WINAPI ReceiveThreadProc(void* param);
     void CreateDeliveryWindow();

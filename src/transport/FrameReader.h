@@ -10,13 +10,13 @@
 // MessageSource and turns bodies into PipeDelivery records. No platform calls: the reader thread
 // and the greeting check drive it with a pipe, a fuzzer with bytes in memory.
 class FrameReader {
-public:
+  public:
     enum class Result {
-        kFrame,       // head and body read; Head() and Body() hold them
-        kShortHead,   // the head read finished at once with other than 12 bytes
-        kHeadFailed,  // the head read failed
-        kOversize,    // the head announced more than kMaxBodyLen; nothing more was read
-        kBodyFailed,  // the body read failed, or no memory for it
+        kFrame,      // head and body read; Head() and Body() hold them
+        kShortHead,  // the head read finished at once with other than 12 bytes
+        kHeadFailed, // the head read failed
+        kOversize,   // the head announced more than kMaxBodyLen; nothing more was read
+        kBodyFailed, // the body read failed, or no memory for it
     };
 
     explicit FrameReader(MessageSource& source) : source_(source) {}
@@ -32,7 +32,7 @@ public:
     // decrypt, the cipher is null or memory runs out.
     std::unique_ptr<uint8_t[]> Decode(CEncryptBase* cipher) const;
 
-private:
+  private:
     MessageSource& source_;
     PipeMsgHead head_{};
     std::unique_ptr<uint8_t[]> body_;

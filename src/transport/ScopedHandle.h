@@ -3,7 +3,7 @@
 
 // Owns one kernel handle of a local scope and closes it when the scope ends.
 class ScopedHandle {
-public:
+  public:
     explicit ScopedHandle(HANDLE handle = nullptr) : handle_(handle) {}
     ~ScopedHandle() { Reset(); }
     ScopedHandle(const ScopedHandle&) = delete;
@@ -17,6 +17,6 @@ public:
         handle_ = handle;
     }
 
-private:
+  private:
     HANDLE handle_;
 };

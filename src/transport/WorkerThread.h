@@ -4,7 +4,7 @@
 // Owns one worker thread and the manual-reset event that tells it to stop. The worker must
 // include StopEvent() in every blocking wait; that is what lets Join wait without a time-out.
 class WorkerThread {
-public:
+  public:
     WorkerThread() = default;
     ~WorkerThread() { Join(); }
     WorkerThread(const WorkerThread&) = delete;
@@ -24,7 +24,7 @@ public:
     // Waits until the worker has ended by itself (it is past every wait), then releases it.
     void WaitEnded();
 
-private:
+  private:
     void Release();
 
     HANDLE thread_ = nullptr;

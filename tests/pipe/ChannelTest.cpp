@@ -50,7 +50,7 @@ const PeerRegistration echoPeer("echo", &EchoPeer);
 
 // A server and a client controller of one process, driven from this thread.
 class ChannelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.Init();
         server.SetEventHandler(&serverEvents);
@@ -111,8 +111,7 @@ TEST_F(ChannelTest, AMessageTooLongIsRefusedAndTheChannelGoesOn) {
     ASSERT_EQ(server.SendData(3, small.data()), 1);
     ASSERT_EQ(client.SendData(3, small.data()), 1);
     ASSERT_TRUE(PumpUntil(
-        [&] { return !serverEvents.received.empty() && !clientEvents.received.empty(); },
-        kWaitMs));
+        [&] { return !serverEvents.received.empty() && !clientEvents.received.empty(); }, kWaitMs));
     EXPECT_EQ(serverEvents.received, std::vector<Bytes>{small});
     EXPECT_EQ(clientEvents.received, std::vector<Bytes>{small});
     EXPECT_EQ(serverEvents.disconnected + clientEvents.disconnected, 0);

@@ -17,7 +17,7 @@ constexpr unsigned kWaitMs = 10000;
 
 // A client controller against a raw server end of the test's own name.
 class ClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         client.Init();
         client.SetEventHandler(&events);

@@ -33,7 +33,9 @@ struct GreetingCase {
     bool passes;
 };
 
-std::ostream& operator<<(std::ostream& os, const GreetingCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const GreetingCase& c) {
+    return os << c.name;
+}
 
 std::vector<GreetingCase> Cases() {
     return {
@@ -53,7 +55,11 @@ std::vector<GreetingCase> Cases() {
         {"BodyOf8", [](RawPipe& p) { return p.WriteHead(8) && p.Write(Bytes(8, 0x41)); }, false},
         {"HeadAnnouncing65537", [](RawPipe& p) { return p.WriteHead(65537); }, false},
         {"HeadAnnouncing0x80000000", [](RawPipe& p) { return p.WriteHead(0x80000000u); }, false},
-        {"AnotherMessageFirst", [](RawPipe& p) { return p.WriteFrame({1, 2, 3}); }, false},
+        {"AnotherMessageFirst",
+         [](RawPipe& p) {
+             return p.WriteFrame({1, 2, 3});
+         },
+         false},
         // These two wait out the check's 5000 ms read.
         {"Nothing", [](RawPipe&) { return true; }, false},
         {"HeadOnly", [](RawPipe& p) { return p.WriteHead(24); }, false},
@@ -61,7 +67,7 @@ std::vector<GreetingCase> Cases() {
 }
 
 class GreetingTest : public ::testing::TestWithParam<GreetingCase> {
-protected:
+  protected:
     const TestPipeName name;
     DebugTextCapture texts;
 };

@@ -4,9 +4,8 @@
 
 // Records what a controller reports; serves either controller's event handler interface, whose
 // operations have the same names.
-template <class Interface>
-class RecordingHandler : public Interface {
-public:
+template <class Interface> class RecordingHandler : public Interface {
+  public:
     void OnConnected() override { ++connected; }
     void OnConnectFailed(int32_t code) override { failed.push_back(code); }
     void OnReceive(int32_t length, const uint8_t* data) override {

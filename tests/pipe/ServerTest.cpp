@@ -50,7 +50,7 @@ TEST(ServerWindowTest, WaitConnectWithoutAPipeFailsWith4AndItsWindowIsNumberOne)
 }
 
 class ServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.Init();
         server.SetEventHandler(&events);
@@ -107,8 +107,8 @@ struct CreateCall {
 
 HANDLE WINAPI RecordCreate(LPCSTR path, DWORD openMode, DWORD pipeMode, DWORD instances,
                            DWORD outSize, DWORD inSize, DWORD timeout, LPSECURITY_ATTRIBUTES sa) {
-    g_call = CreateCall{openMode, pipeMode, instances, outSize, inSize, timeout, sa != nullptr,
-                        sa ? sa->bInheritHandle : TRUE};
+    g_call = CreateCall{openMode, pipeMode, instances,     outSize,
+                        inSize,   timeout,  sa != nullptr, sa ? sa->bInheritHandle : TRUE};
     return CreateNamedPipeA(path, openMode, pipeMode, instances, outSize, inSize, timeout, sa);
 }
 
@@ -117,8 +117,8 @@ TEST_F(ServerTest, ThePipeIsLocalFirstOfItsNameMessageModeAndNotInherited) {
     const int32_t result = server.CreatePipe(name.path.c_str());
     CPipeServer::s_createNamedPipe = &CreateNamedPipeA;
     ASSERT_EQ(result, 0);
-    EXPECT_EQ(g_call.openMode, DWORD(PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED |
-                                     FILE_FLAG_FIRST_PIPE_INSTANCE));
+    EXPECT_EQ(g_call.openMode,
+              DWORD(PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE));
     EXPECT_EQ(g_call.pipeMode, DWORD(PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT |
                                      PIPE_REJECT_REMOTE_CLIENTS));
     EXPECT_EQ(g_call.instances, 1u);
@@ -138,8 +138,8 @@ TEST_F(ServerTest, TheAccessListOfTheLivePipeGrantsReadWriteToOurUserOnly) {
     ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetSecurityInfo(g_hServerPipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &dacl, nullptr, &descriptor),
+    ASSERT_EQ(GetSecurityInfo(g_hServerPipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor),
               DWORD(ERROR_SUCCESS));
     ASSERT_NE(dacl, nullptr);
     ASSERT_EQ(dacl->AceCount, 1);
@@ -212,7 +212,7 @@ TEST_F(ServerTest, ClosePipeBeforeTheConnectionCompletesOnlyMarksItClosed) {
 
 // Teardown during an attempt: prompt, silent, and the attempt's pipe is released.
 class ServerTeardownTest : public ServerTest {
-protected:
+  protected:
     void ExpectEndedSilently(void (ServerTeardownTest::*teardown)()) {
         const ULONGLONG start = GetTickCount64();
         (this->*teardown)();
@@ -223,7 +223,8 @@ protected:
         EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
         EXPECT_FALSE(RawPipe::Open(name.path).Valid()) << "the pipe is gone";
     }
-public:
+
+  public:
     void UninitNow() {
         server.ClearEventHandler();
         server.Uninit();
@@ -281,8 +282,8 @@ TEST_F(ServerTeardownTest, UninitAfterTheOutcomeWasPostedButNotYetHandled) {
 
 TEST_F(ServerTest, NoClientWithin30000MsFailsWith4) {
     CreateAndWait();
-    ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; },
-                          CPipeServer::kConnectTimeoutMs + kWaitMs));
+    ASSERT_TRUE(
+        PumpUntil([&] { return events.Outcomes() > 0; }, CPipeServer::kConnectTimeoutMs + kWaitMs));
     EXPECT_EQ(events.failed, std::vector<int32_t>{4});
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
 }

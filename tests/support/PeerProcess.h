@@ -4,7 +4,7 @@
 // A second copy of this test executable running a registered peer (PeerRegistry.h). Ended by
 // force if it still runs when the object goes.
 class PeerProcess {
-public:
+  public:
     // Starts "--vexlor-peer name arg"; Started() tells whether it runs.
     PeerProcess(const std::string& name, const std::string& arg);
     ~PeerProcess();
@@ -15,6 +15,6 @@ public:
     // The exit code once the peer ended within timeoutMs; -1 when it did not.
     int WaitExit(unsigned timeoutMs);
 
-private:
+  private:
     void* process_ = nullptr;
 };

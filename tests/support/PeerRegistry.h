@@ -8,7 +8,7 @@ using PeerMain = int (*)(const std::vector<std::string>& args);
 
 // Registers a peer at static initialisation: static PeerRegistration reg("echo", &EchoPeer);
 class PeerRegistration {
-public:
+  public:
     PeerRegistration(const char* name, PeerMain main);
 };
 

@@ -65,7 +65,9 @@ RawPipe& RawPipe::operator=(RawPipe&& other) noexcept {
     return *this;
 }
 
-RawPipe::~RawPipe() { Close(); }
+RawPipe::~RawPipe() {
+    Close();
+}
 
 void RawPipe::Close() {
     if (handle_ != INVALID_HANDLE_VALUE) {
@@ -76,8 +78,7 @@ void RawPipe::Close() {
 
 bool RawPipe::Write(const void* bytes, size_t count) {
     DWORD done = 0;
-    return Transfer(handle_, true, const_cast<void*>(bytes), DWORD(count), &done) &&
-           done == count;
+    return Transfer(handle_, true, const_cast<void*>(bytes), DWORD(count), &done) && done == count;
 }
 
 bool RawPipe::WriteHead(uint32_t bodyLen) {

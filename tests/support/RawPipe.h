@@ -15,7 +15,7 @@ struct TestPipeName {
 // One end of a pipe, driven without the library: the test's stand-in for a peer that writes
 // whatever frames it likes. Blocking I/O.
 class RawPipe {
-public:
+  public:
     // The server end of a new single-instance message-mode pipe (overlapped, as the library's).
     static RawPipe CreateServer(const std::string& path);
     // A client end opened on path (message read mode).
@@ -44,7 +44,7 @@ public:
     // True once the other end has gone (a read or write fails as broken or disconnected).
     bool PeerGone();
 
-private:
+  private:
     explicit RawPipe(HANDLE handle) : handle_(handle) {}
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };

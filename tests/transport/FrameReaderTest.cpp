@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Pipe messages in memory. A message of another size than asked for ends the read at once.
 class MemorySource : public MessageSource {
-public:
+  public:
     void Add(const Bytes& message) { messages_.push_back(message); }
     void AddHead(uint32_t bodyLen, int32_t word1 = 0, int32_t word2 = 0) {
         Bytes head(12);
@@ -48,7 +48,7 @@ public:
         return message.size() == count ? ReadResult::kComplete : ReadResult::kShortAtOnce;
     }
 
-private:
+  private:
     std::deque<Bytes> messages_;
 };
 
@@ -122,7 +122,9 @@ TEST(FrameReaderTest, AnEmptyBodyIsReadWithoutTakingTheNextMessage) {
     EXPECT_NE(reader.Decode(&cipher), nullptr);
 }
 
-Bytes Greeting() { return Bytes(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingLen); }
+Bytes Greeting() {
+    return Bytes(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingLen);
+}
 
 TEST(GreetingCheckTest, PassesTheGreetingAloneOrWithATerminatingZeroOnly) {
     struct Case {

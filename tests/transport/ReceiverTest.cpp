@@ -46,7 +46,7 @@ TEST(ReceiverWindowTest, ClassesAreNumberedFromOneAndTitledAlike) {
 
 // A receiver on the server end of a pipe; the test writes frames into the client end.
 class ReceiverTest : public ::testing::Test, public CPipeGameReceiveEventHandler {
-protected:
+  protected:
     void SetUp() override {
         server = RawPipe::CreateServer(name.path);
         peer = RawPipe::Open(name.path);
