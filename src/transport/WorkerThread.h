@@ -2,7 +2,8 @@
 #include <windows.h>
 
 // Owns one worker thread and the manual-reset event that tells it to stop. The worker must
-// include StopEvent() in every blocking wait; that is what lets Join wait without a time-out.
+// include StopEvent() in every blocking wait (apart from waiting out I/O that it has just
+// cancelled); that is what lets Join wait without a time-out.
 class WorkerThread {
   public:
     WorkerThread() = default;

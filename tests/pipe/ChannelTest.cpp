@@ -6,6 +6,7 @@
 #include "PipeMsgHead.h"
 #include "RawPipe.h"
 #include "RecordingHandler.h"
+#include "ServerUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using ServerHandler = RecordingHandler<CServerProcMsgControllerEventHandler>;
 using ClientHandler = RecordingHandler<CClientProcMsgControllerEventHandler>;
 
 constexpr unsigned kWaitMs = 20000;
@@ -149,15 +149,13 @@ TEST_F(ChannelTest, HundredConnectionsAndTeardownsLeaveNoHandleBehind) {
 
 TEST(ChannelPeerTest, AClientInAnotherProcessEchoesEverySizeInOrder) {
     const TestPipeName name;
-    ServerHandler events;
-    CPipeServer server;
-    server.Init();
-    server.SetEventHandler(&events);
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
-    server.WaitConnect();
+    ServerUnderTest s;
+    ServerHandler& events = s.events;
+    CPipeServer& server = s.server;
+    ASSERT_TRUE(s.Listen(name.path));
     PeerProcess peer("echo", name.shortName);
     ASSERT_TRUE(peer.Started());
-    ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; }, kWaitMs));
+    ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
     ASSERT_EQ(events.connected, 1);
     for (size_t size : kSizes) {
         const Bytes m = PatternBytes(size, 9);
@@ -169,8 +167,6 @@ TEST(ChannelPeerTest, AClientInAnotherProcessEchoesEverySizeInOrder) {
         EXPECT_EQ(events.received[i], PatternBytes(kSizes[i], 9)) << kSizes[i];
     server.ClosePipe();
     EXPECT_EQ(peer.WaitExit(kWaitMs), 0) << "the peer heard the server close";
-    server.ClearEventHandler();
-    server.Uninit();
 }
 
 } // namespace

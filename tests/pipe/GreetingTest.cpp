@@ -3,7 +3,7 @@
 #include "DebugTextCapture.h"
 #include "MessagePump.h"
 #include "RawPipe.h"
-#include "RecordingHandler.h"
+#include "ServerUnderTest.h"
 #include "VerifyGreeting.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using ServerHandler = RecordingHandler<CServerProcMsgControllerEventHandler>;
 
 constexpr unsigned kWaitMs = 10000;
 
@@ -83,15 +82,13 @@ TEST_P(GreetingTest, VerifyGreetingJudgesTheFirstFrame) {
 }
 
 TEST_P(GreetingTest, TheServerReportsTheVerdictToItsOwner) {
-    ServerHandler events;
-    CPipeServer server;
-    server.Init();
-    server.SetEventHandler(&events);
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
-    server.WaitConnect();
+    ServerUnderTest s;
+    ASSERT_TRUE(s.Listen(name.path));
     RawPipe client = RawPipe::Open(name.path);
     ASSERT_TRUE(GetParam().write(client));
-    ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; }, 2 * kWaitMs));
+    ASSERT_TRUE(s.PumpUntilOutcome(2 * kWaitMs));
+    const ServerHandler& events = s.events;
+    CPipeServer& server = s.server;
     if (GetParam().passes) {
         EXPECT_EQ(events.connected, 1);
         EXPECT_EQ(texts.Count("tormek ShakeHand Succ!"), 1);
@@ -102,8 +99,6 @@ TEST_P(GreetingTest, TheServerReportsTheVerdictToItsOwner) {
         EXPECT_EQ(server.IsConnected(), 0);
         EXPECT_TRUE(PumpUntil([&] { return client.PeerGone(); }, kWaitMs)) << "refused";
     }
-    server.ClearEventHandler();
-    server.Uninit();
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstFrames, GreetingTest, ::testing::ValuesIn(Cases()),

@@ -4,7 +4,7 @@
 #include "MessagePump.h"
 #include "ProcessUser.h"
 #include "RawPipe.h"
-#include "RecordingHandler.h"
+#include "ServerUnderTest.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using ServerHandler = RecordingHandler<CServerProcMsgControllerEventHandler>;
 
 constexpr unsigned kWaitMs = 10000;
 
@@ -34,52 +33,37 @@ HWND OwnWindow(const char* className) {
 TEST(ServerWindowTest, WaitConnectWithoutAPipeFailsWith4AndItsWindowIsNumberOne) {
     ASSERT_EQ(g_nServerWndCount, 0);
     g_hServerPipe = INVALID_HANDLE_VALUE;
-    ServerHandler events;
-    CPipeServer server;
-    server.Init();
-    server.SetEventHandler(&events);
-    EXPECT_EQ(server.WaitConnect(), 1);
+    ServerUnderTest s;
+    const ServerHandler& events = s.events;
+    EXPECT_EQ(s.server.WaitConnect(), 1);
     EXPECT_NE(OwnWindow("VexlorProcPipeServer1"), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; }, kWaitMs));
+    ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
     EXPECT_EQ(events.failed, std::vector<int32_t>{4});
     EXPECT_EQ(events.connected, 0);
     EXPECT_EQ(OwnWindow("VexlorProcPipeServer1"), nullptr); // back to Fresh
-    EXPECT_EQ(server.IsConnected(), 0);
-    server.ClearEventHandler();
-    server.Uninit();
+    EXPECT_EQ(s.server.IsConnected(), 0);
 }
 
 class ServerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        server.Init();
-        server.SetEventHandler(&events);
-    }
-    void TearDown() override {
-        server.ClearEventHandler();
-        server.Uninit();
-    }
-
     // A pipe of the test's own name, and a connection thread waiting on it.
-    void CreateAndWait() {
-        ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
-        ASSERT_EQ(server.WaitConnect(), 1);
-    }
+    void CreateAndWait() { ASSERT_TRUE(subject.Listen(name.path)); }
     // A raw client that greets, and the server's report of it.
     void ConnectRawClient() {
         CreateAndWait();
         peer = RawPipe::Open(name.path);
         ASSERT_TRUE(peer.Valid());
         ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
-        ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; }, kWaitMs));
+        ASSERT_TRUE(subject.PumpUntilOutcome(kWaitMs));
         ASSERT_EQ(events.connected, 1);
     }
 
     const TestPipeName name;
-    ServerHandler events;
     DebugTextCapture texts;
     RawPipe peer;
-    CPipeServer server;
+    ServerUnderTest subject;
+    ServerHandler& events = subject.events;
+    CPipeServer& server = subject.server;
 };
 
 TEST_F(ServerTest, CreatePipeWithoutAPathIs6AndForgetsTheEarlierPipe) {
@@ -170,7 +154,7 @@ TEST_F(ServerTest, AClientThatOpenedBeforeTheWaitIsGreetedLikeAnyOther) {
     peer = RawPipe::Open(name.path);
     ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
     server.WaitConnect();
-    ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; }, kWaitMs));
+    ASSERT_TRUE(subject.PumpUntilOutcome(kWaitMs));
     EXPECT_EQ(events.connected, 1);
     EXPECT_EQ(texts.Count("tormek ShakeHand Succ!"), 1);
     EXPECT_EQ(server.IsConnected(), 1);
@@ -201,7 +185,7 @@ TEST_F(ServerTest, ClosePipeBeforeTheConnectionCompletesOnlyMarksItClosed) {
     server.ClosePipe();
     peer = RawPipe::Open(name.path);
     ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
-    ASSERT_TRUE(PumpUntil([&] { return events.Outcomes() > 0; }, kWaitMs));
+    ASSERT_TRUE(subject.PumpUntilOutcome(kWaitMs));
     EXPECT_EQ(events.connected, 1);
     EXPECT_EQ(server.IsConnected(), 0);
     const uint8_t byte = 1;
@@ -225,10 +209,7 @@ class ServerTeardownTest : public ServerTest {
     }
 
   public:
-    void UninitNow() {
-        server.ClearEventHandler();
-        server.Uninit();
-    }
+    void UninitNow() { subject.TearDown(); }
     void DestroyNow() { doomed.reset(); }
 
     std::unique_ptr<CPipeServer> doomed;
@@ -282,8 +263,7 @@ TEST_F(ServerTeardownTest, UninitAfterTheOutcomeWasPostedButNotYetHandled) {
 
 TEST_F(ServerTest, NoClientWithin30000MsFailsWith4) {
     CreateAndWait();
-    ASSERT_TRUE(
-        PumpUntil([&] { return events.Outcomes() > 0; }, CPipeServer::kConnectTimeoutMs + kWaitMs));
+    ASSERT_TRUE(subject.PumpUntilOutcome(CPipeServer::kConnectTimeoutMs + kWaitMs));
     EXPECT_EQ(events.failed, std::vector<int32_t>{4});
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
 }

@@ -219,6 +219,18 @@ TEST_F(ReceiverTest, CloseDropsWhatIsStillQueuedWithoutCallingBack) {
     EXPECT_EQ(broken, 0);
 }
 
+TEST_F(ReceiverTest, WithoutAnEventHandlerMessagesAreDroppedSilently) {
+    Start();
+    receiver.ClearEventHandler();
+    ASSERT_TRUE(peer.WriteFrame(Bytes{1, 2}));
+    ASSERT_TRUE(PumpUntilDrained());
+    PumpFor(100);
+    EXPECT_TRUE(received.empty());
+    peer.Close();
+    PumpFor(100);
+    EXPECT_EQ(broken, 0);
+}
+
 TEST_F(ReceiverTest, AnInvalidHandleStartsNothing) {
     const DWORD before = ProcessHandleCount();
     HANDLE none = INVALID_HANDLE_VALUE;
