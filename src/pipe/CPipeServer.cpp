@@ -197,11 +197,10 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
     OVERLAPPED overlapped{};
     overlapped.hEvent = event.Get();
     if (event.Valid() && pipe != INVALID_HANDLE_VALUE) {
-        if (ConnectNamedPipe(pipe, &overlapped)) {
-            connected = true;
-        } else if (GetLastError() == ERROR_PIPE_CONNECTED) {
-            connected = true;
-        } else if (GetLastError() == ERROR_IO_PENDING) {
+        const DWORD error = ConnectNamedPipe(pipe, &overlapped) ? ERROR_SUCCESS : GetLastError();
+        if (error == ERROR_SUCCESS || error == ERROR_PIPE_CONNECTED) {
+            connected = true; // also when the client opened before the call
+        } else if (error == ERROR_IO_PENDING) {
             const HANDLE waits[2] = {event.Get(), p.stop};
             DWORD done = 0;
             if (WaitForMultipleObjects(2, waits, FALSE, kConnectTimeoutMs) == WAIT_OBJECT_0) {

@@ -42,7 +42,8 @@ CPipeGameReceive::~CPipeGameReceive() {
 void CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     if (!pipeHandle || *pipeHandle == INVALID_HANDLE_VALUE)
         return;
-    Close();
+    if (pipeHandle_)
+        Close(); // still started: release the earlier binding first
     pipeHandle_ = pipeHandle;
     cipher_ = cipher;
     event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
