@@ -7,14 +7,14 @@ set(VEXLOR_HANDSHAKE_GREETING "VxHello#2026" CACHE STRING
 
 function(vexlor_check_setting var length)
     set(value "${${var}}")
+    if(NOT value MATCHES "^[ -~]*$")
+        message(FATAL_ERROR "${var} must be exactly ${length} printable ASCII characters; "
+                            "the value given holds a character outside printable ASCII (0x20-0x7E).")
+    endif()
     string(LENGTH "${value}" actual)
     if(NOT actual EQUAL length)
         message(FATAL_ERROR "${var} must be exactly ${length} printable ASCII characters; "
                             "the value given has ${actual}.")
-    endif()
-    if(NOT value MATCHES "^[ -~]+$")
-        message(FATAL_ERROR "${var} must be exactly ${length} printable ASCII characters; "
-                            "the value given holds a character outside printable ASCII (0x20-0x7E).")
     endif()
 endfunction()
 
