@@ -22,8 +22,9 @@
 //   linger MS       read nothing for MS, or until the other end goes
 //   gone MS         the other end must go within MS, without a read
 //   exit            end the process at once, with whatever is still unwritten
-#include "ChannelSettings.h"
-#include "RawPeer.h"
+#include "CSymmetryCrypt.h"
+#include "KeyBlock.h"
+#include "RawPipe.h"
 #include "SequenceTracker.h"
 #include "SequencedPayload.h"
 
@@ -38,11 +39,20 @@
 
 namespace {
 
-constexpr DWORD kIoTimeoutMs = 10000;
 constexpr DWORD kEventWaitMs = 60000;
 
+// The cipher text of message, as the channel frames it.
+std::vector<uint8_t> EncryptBody(const std::vector<uint8_t>& message) {
+    CSymmetryCrypt cipher;
+    std::vector<uint8_t> body(size_t(cipher.GetEncryptLen(int32_t(message.size()))));
+    int32_t outLen = 0;
+    const KeyBlock key;
+    cipher.Encrypt(message.data(), int32_t(message.size()), key.Data(), body.data(), &outLen);
+    return body;
+}
+
 class Script {
-public:
+  public:
     Script(int argc, char** argv) : argc_(argc), argv_(argv) {}
 
     int Run() {
@@ -56,7 +66,7 @@ public:
             const std::string name = argv_[next_++];
             if (!RunStep(name)) {
                 std::fprintf(stderr, "hostile_peer: step %d (%s) failed, error %lu\n", step,
-                             name.c_str(), peer_.LastError());
+                             name.c_str(), GetLastError());
                 std::fflush(stderr);
                 return 100 + step;
             }
@@ -64,7 +74,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     const char* Arg() { return next_ < argc_ ? argv_[next_++] : "0"; }
     unsigned long Number() { return std::strtoul(Arg(), nullptr, 0); }
 
@@ -74,15 +84,40 @@ private:
         std::vector<uint8_t> bytes(n);
         for (auto& b : bytes)
             b = RandomByte();
-        return peer_.Write(bytes.data(), DWORD(n), kIoTimeoutMs);
+        return peer_.Write(bytes);
+    }
+
+    // Opens path as a client, waiting up to ms for a free instance.
+    static RawPipe OpenWithin(const char* path, DWORD ms) {
+        const ULONGLONG deadline = GetTickCount64() + ms;
+        for (;;) {
+            RawPipe pipe = RawPipe::Open(path);
+            if (pipe.Valid() || GetLastError() != ERROR_PIPE_BUSY)
+                return pipe;
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline || !WaitNamedPipeA(path, DWORD(deadline - now)))
+                return pipe;
+        }
     }
 
     bool Refused(DWORD ms) {
-        RawPeer second;
         const ULONGLONG start = GetTickCount64();
-        if (second.Open(path_, ms))
-            return false;
-        return GetTickCount64() - start < ms + 2000;
+        return !OpenWithin(path_, ms).Valid() && GetTickCount64() - start < ms + 2000;
+    }
+
+    bool Accept(DWORD ms) {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        bool connected =
+            ConnectNamedPipe(peer_.Handle(), &overlapped) || GetLastError() == ERROR_PIPE_CONNECTED;
+        if (!connected && GetLastError() == ERROR_IO_PENDING) {
+            if (WaitForSingleObject(overlapped.hEvent, ms) != WAIT_OBJECT_0)
+                CancelIoEx(peer_.Handle(), &overlapped);
+            DWORD unused = 0;
+            connected = GetOverlappedResult(peer_.Handle(), &overlapped, &unused, TRUE) != 0;
+        }
+        CloseHandle(overlapped.hEvent);
+        return connected;
     }
 
     bool WaitNamed(const char* name) {
@@ -105,28 +140,25 @@ private:
 
     bool Valid(unsigned long count, size_t size) {
         for (unsigned long i = 0; count == 0 || i < count; ++i) {
-            const std::vector<uint8_t> msg = SequencedPayload::Make(seq_++, size);
-            if (!peer_.WriteFrame(msg.data(), msg.size(), kIoTimeoutMs))
+            if (!peer_.WriteFrame(SequencedPayload::Make(seq_++, size)))
                 return count == 0; // a flood ends when the host goes
         }
         return true;
     }
 
     bool Half(size_t size) {
-        const std::vector<uint8_t> msg = SequencedPayload::Make(seq_++, size);
-        const std::vector<uint8_t> body = RawPeer::EncryptBody(msg.data(), msg.size());
-        return peer_.WriteHead(uint32_t(body.size()), kIoTimeoutMs) &&
-               peer_.Write(body.data(), DWORD(body.size() / 2), kIoTimeoutMs);
+        const std::vector<uint8_t> body = EncryptBody(SequencedPayload::Make(seq_++, size));
+        return peer_.WriteHead(uint32_t(body.size())) && peer_.Write(body.data(), body.size() / 2);
     }
 
     bool ReadFrames(unsigned long count, bool echo) {
         SequenceTracker tracker;
         std::vector<uint8_t> msg;
         for (unsigned long i = 0; i < count; ++i) {
-            if (peer_.ReadFrame(&msg, kIoTimeoutMs) != RawPeer::kFrame)
+            if (!peer_.ReadFrame(&msg))
                 return false;
             if (echo) {
-                if (!peer_.WriteFrame(msg.data(), msg.size(), kIoTimeoutMs))
+                if (!peer_.WriteFrame(msg))
                     return false;
             } else {
                 tracker.Accept(msg.data(), int32_t(msg.size()));
@@ -137,16 +169,14 @@ private:
 
     bool ExpectGreeting() {
         std::vector<uint8_t> msg;
-        return peer_.ReadFrame(&msg, kIoTimeoutMs) == RawPeer::kFrame &&
-               msg.size() == kHandshakeGreetingLen &&
-               std::memcmp(msg.data(), kHandshakeGreeting, kHandshakeGreetingLen) == 0;
+        return peer_.ReadFrame(&msg) && msg == GreetingBytes();
     }
 
     // Waits for ms, or less when the other end goes; true when it went.
     bool WatchFor(DWORD ms) {
         const ULONGLONG deadline = GetTickCount64() + ms;
         while (GetTickCount64() < deadline) {
-            if (!peer_.Alive())
+            if (peer_.PeerGone())
                 return true;
             Sleep(10);
         }
@@ -155,19 +185,19 @@ private:
 
     bool RunStep(const std::string& name) {
         if (name == "open")
-            return peer_.Open(path_, DWORD(Number()));
+            return (peer_ = OpenWithin(path_, DWORD(Number()))).Valid();
         if (name == "refused")
             return Refused(DWORD(Number()));
         if (name == "listen")
-            return peer_.Listen(path_);
+            return (peer_ = RawPipe::CreateServer(path_)).Valid();
         if (name == "accept")
-            return peer_.Accept(DWORD(Number()));
+            return Accept(DWORD(Number()));
         if (name == "ready")
             return SignalNamed(Arg());
         if (name == "wait")
             return WaitNamed(Arg());
         if (name == "greet")
-            return peer_.WriteFrame(kHandshakeGreeting, kHandshakeGreetingLen, kIoTimeoutMs);
+            return peer_.WriteFrame(GreetingBytes());
         if (name == "expectgreet")
             return ExpectGreeting();
         if (name == "valid") {
@@ -175,7 +205,7 @@ private:
             return Valid(count, size_t(Number()));
         }
         if (name == "head")
-            return peer_.WriteHead(uint32_t(Number()), kIoTimeoutMs);
+            return peer_.WriteHead(uint32_t(Number()));
         if (name == "bytes")
             return WriteRandom(size_t(Number()));
         if (name == "random") {
@@ -206,11 +236,13 @@ private:
     char** argv_;
     int next_ = 0;
     const char* path_ = nullptr;
-    RawPeer peer_;
+    RawPipe peer_;
     std::mt19937 random_{20261222};
     uint32_t seq_ = 0;
 };
 
 } // namespace
 
-int main(int argc, char** argv) { return Script(argc, argv).Run(); }
+int main(int argc, char** argv) {
+    return Script(argc, argv).Run();
+}

@@ -7,6 +7,32 @@
 
 namespace {
 
+// Wine answers GetProcessHandleCount and GetGuiResources with 0, so handles are also counted by
+// asking after every small handle value (Wine hands out the lowest free one), and windows by
+// enumerating the process's top-level windows, which is what the library creates.
+constexpr ULONG_PTR kHandleValuesProbed = 0x8000;
+
+uint32_t CountHandles() {
+    DWORD reported = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &reported) && reported)
+        return reported;
+    uint32_t n = 0;
+    for (ULONG_PTR v = 4; v < kHandleValuesProbed; v += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(v), &flags))
+            ++n;
+    }
+    return n;
+}
+
+BOOL CALLBACK CountOwnWindow(HWND window, LPARAM counter) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == GetCurrentProcessId())
+        ++*reinterpret_cast<uint32_t*>(counter);
+    return TRUE;
+}
+
 uint64_t BusyHeapBytes() {
     std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
     heaps.resize(GetProcessHeaps(DWORD(heaps.size()), heaps.data()));
@@ -26,17 +52,22 @@ uint64_t BusyHeapBytes() {
 
 } // namespace
 
-ResourceSample ResourceProbe::Take() {
+ResourceSample ResourceProbe::TakeMemory() {
     ResourceSample s;
-    DWORD handles = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handles);
-    s.handles = handles;
-    s.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     s.heapBytes = BusyHeapBytes();
     PROCESS_MEMORY_COUNTERS_EX pmc{};
     pmc.cb = sizeof pmc;
     if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
                              sizeof pmc))
-        s.privateBytes = pmc.PrivateUsage;
+        s.privateBytes =
+            pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage; // Wine: 0, or the other
+    return s;
+}
+
+ResourceSample ResourceProbe::Take() {
+    ResourceSample s = TakeMemory();
+    s.handles = CountHandles();
+    s.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    EnumWindows(&CountOwnWindow, reinterpret_cast<LPARAM>(&s.windows));
     return s;
 }

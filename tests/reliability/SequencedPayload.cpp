@@ -10,7 +10,9 @@ uint32_t ReadWord(const uint8_t* p) {
     return w;
 }
 
-void WriteWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, sizeof w); }
+void WriteWord(uint8_t* p, uint32_t w) {
+    std::memcpy(p, &w, sizeof w);
+}
 
 } // namespace
 

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-// A hostile_peer process run by a test: started with its steps, waited for with a bound, and
-// killed if it is still running when the test lets go of it.
-class PeerProcess {
-public:
-    // Starts the program of this name, from the test's own folder, with these arguments.
-    PeerProcess(const char* program, const std::vector<std::string>& args);
-    explicit PeerProcess(const std::vector<std::string>& args) : PeerProcess("hostile_peer", args) {}
-    ~PeerProcess();
-    PeerProcess(const PeerProcess&) = delete;
-    PeerProcess& operator=(const PeerProcess&) = delete;
+// A program of the test's own folder run as a peer, hostile_peer unless named: started with its
+// arguments, waited for with a bound, and killed if it still runs when the test lets go of it.
+class PeerProgram {
+  public:
+    PeerProgram(const char* program, const std::vector<std::string>& args);
+    explicit PeerProgram(const std::vector<std::string>& args)
+        : PeerProgram("hostile_peer", args) {}
+    ~PeerProgram();
+    PeerProgram(const PeerProgram&) = delete;
+    PeerProgram& operator=(const PeerProgram&) = delete;
 
     bool Started() const { return process_ != nullptr; }
     // The exit code, or -1 when the process has not ended within ms.
@@ -21,13 +21,13 @@ public:
     // TerminateProcess: the peer dies wherever it stands.
     void Kill();
 
-private:
+  private:
     HANDLE process_ = nullptr;
 };
 
 // A named manual-reset event that a peer signals or waits on; unique in this process.
 class NamedEvent {
-public:
+  public:
     NamedEvent();
     ~NamedEvent();
     NamedEvent(const NamedEvent&) = delete;
@@ -37,7 +37,7 @@ public:
     bool Wait(DWORD ms) { return WaitForSingleObject(event_, ms) == WAIT_OBJECT_0; }
     void Signal() { SetEvent(event_); }
 
-private:
+  private:
     std::string name_;
     HANDLE event_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "PeerProcess.h"
+#include "PeerProgram.h"
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@ std::string OwnFolder() {
 
 } // namespace
 
-PeerProcess::PeerProcess(const char* program, const std::vector<std::string>& args) {
+PeerProgram::PeerProgram(const char* program, const std::vector<std::string>& args) {
     const std::string exe = OwnFolder() + program + ".exe";
     std::string line = "\"" + exe + "\"";
     for (const std::string& a : args)
@@ -32,7 +32,7 @@ PeerProcess::PeerProcess(const char* program, const std::vector<std::string>& ar
     }
 }
 
-PeerProcess::~PeerProcess() {
+PeerProgram::~PeerProgram() {
     if (process_) {
         if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0)
             Kill();
@@ -41,7 +41,7 @@ PeerProcess::~PeerProcess() {
     }
 }
 
-int PeerProcess::Wait(DWORD ms) {
+int PeerProgram::Wait(DWORD ms) {
     if (!process_ || WaitForSingleObject(process_, ms) != WAIT_OBJECT_0)
         return -1;
     DWORD code = 0;
@@ -49,7 +49,7 @@ int PeerProcess::Wait(DWORD ms) {
     return int(code);
 }
 
-void PeerProcess::Kill() {
+void PeerProgram::Kill() {
     if (process_) {
         TerminateProcess(process_, 9);
         WaitForSingleObject(process_, 10000);

@@ -1,0 +1,31 @@
+#pragma once
+#include "HostEndpoint.h"
+#include "ProcMsgLibrary.h"
+
+// A client object of the DLL, driven through the public header only.
+class ClientObjectEndpoint : public HostEndpoint, public IClientProcMsgObjectEventHandler {
+  public:
+    explicit ClientObjectEndpoint(ProcMsgLibrary& library);
+    ~ClientObjectEndpoint() override;
+
+    bool IsServer() const override { return false; }
+    std::string Prepare() override;
+    bool Connect(const std::string& shortName, DWORD timeoutMs) override;
+    int32_t Send(const std::vector<uint8_t>& message) override;
+    int32_t IsConnected() override;
+    void ClosePipe() override;
+    void Release() override;
+
+    void OnConnected(IClientProcMsgObject*) override { log_.Connected(); }
+    void OnConnectFailed(IClientProcMsgObject*, ProcMsgResult code) override {
+        log_.ConnectFailed(code);
+    }
+    void OnDisconnected(IClientProcMsgObject*) override { log_.Disconnected(); }
+    void OnReceive(IClientProcMsgObject*, int32_t length, const void* data) override {
+        log_.Received(length, static_cast<const uint8_t*>(data));
+    }
+
+  private:
+    ProcMsgLibrary& library_;
+    IClientProcMsgObject* object_;
+};
