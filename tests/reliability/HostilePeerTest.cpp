@@ -280,6 +280,18 @@ TEST_P(HostilePeerTest, HostFloodingThePeerDeliversEveryMessageInOrder) {
     ExpectOrderlyLog();
 }
 
+// What a send accepted is the peer's even when the host closes before the peer has read it:
+// closing must not throw away what is still in the pipe.
+TEST_P(HostilePeerTest, MessagesSentRightBeforeClosePipeStillReachThePeer) {
+    NamedEvent closed;
+    ASSERT_TRUE(Open(*host, {"wait", closed.Name(), "sink", "3", "gone", "10000"}));
+    for (uint32_t seq = 0; seq < 3; ++seq)
+        ASSERT_EQ(host->Send(SequencedPayload::Make(seq, 64)), 1);
+    host->ClosePipe();
+    closed.Signal();
+    EXPECT_EQ(peer->Wait(kPeerExitMs), 0) << "the peer did not get all three messages";
+}
+
 // Server: a second client is turned away within the bound, and the first goes on as before.
 // Client: a pipe that another client holds is given up within the bound, with code 12.
 TEST_P(HostilePeerTest, SecondClientIsRefusedAndTheFirstIsUndisturbed) {
