@@ -1,5 +1,6 @@
 #include "CPipeServer.h"
 #include "DebugText.h"
+#include "DestroyWindowAndClass.h"
 #include "FormatWndClassName.h"
 #include "LocalMemory.h"
 #include "PipePath.h"
@@ -184,7 +185,7 @@ void CPipeServer::EndConnectAttempt() {
             DisconnectAndClose(g_hServerPipe);
             g_hServerPipe = INVALID_HANDLE_VALUE;
         }
-        DestroyWindow(window);
+        DestroyWindowAndClass(window);
     }
     window = nullptr;
 }

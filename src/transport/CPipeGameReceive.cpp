@@ -1,5 +1,6 @@
 #include "CPipeGameReceive.h"
 #include "DebugText.h"
+#include "DestroyWindowAndClass.h"
 #include "FormatWndClassName.h"
 #include "FrameReader.h"
 #include "PipeDelivery.h"
@@ -142,7 +143,7 @@ void CPipeGameReceive::Close() {
     StopReader();
     if (window_ && IsWindow(window_)) {
         DropQueuedDeliveries();
-        DestroyWindow(window_);
+        DestroyWindowAndClass(window_);
     }
     window_ = nullptr;
     CloseEvent();

@@ -1,6 +1,7 @@
 // Connections come and go without leaving anything behind: kernel handles, windows, USER
 // objects, window classes and heap blocks return to where they were, within a small fixed slack.
 #include "CPipeClient.h"
+#include "CPipeGameReceive.h"
 #include "CPipeServer.h"
 #include "MessagePump.h"
 #include "ResourceProbe.h"
@@ -31,6 +32,24 @@ struct Events : CServerProcMsgControllerEventHandler, CClientProcMsgControllerEv
     void OnReceive(int32_t, const uint8_t*) override { ++received; }
     void OnDisconnected() override { ++disconnected; }
 };
+
+// The number of classes "prefix%d", 1 <= %d <= last, that are still registered.
+int RegisteredClasses(const char* prefix, int32_t last) {
+    int n = 0;
+    for (int32_t i = 1; i <= last; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        WNDCLASSA wc;
+        // Registered without an instance handle, a class belongs to the executable.
+        if (GetClassInfoA(GetModuleHandleA(nullptr), name.c_str(), &wc))
+            ++n;
+    }
+    return n;
+}
+
+int LibraryClasses() {
+    return RegisteredClasses("VexlorProcPipeGameReceive", g_nReceiveWndCount) +
+           RegisteredClasses("VexlorProcPipeServer", g_nServerWndCount);
+}
 
 // One whole life of a channel in this process: both ends created, connected, a message each
 // way, the client closes, both hear the end, both are torn down as their objects do it.
@@ -87,6 +106,13 @@ TEST(LeakCycles, ConnectExchangeCloseReleaseLeavesNothingBehind) {
     EXPECT_LE(after.windows, before.windows);
     EXPECT_LE(after.userObjects, before.userObjects);
     EXPECT_LE(after.heapBytes, before.heapBytes + kHeapSlack);
+}
+
+// Every connection registers window classes of its own; a process that keeps them all runs out
+// of class atoms after some 16000, and then no window, and so no event, can be made.
+TEST(LeakCycles, AFinishedConnectionLeavesNoWindowClassRegistered) {
+    OneCycle();
+    EXPECT_EQ(LibraryClasses(), 0);
 }
 
 } // namespace
