@@ -280,6 +280,23 @@ TEST_P(HostilePeerTest, HostFloodingThePeerDeliversEveryMessageInOrder) {
     ExpectOrderlyLog();
 }
 
+// A host thread that is busy for a while (a game loading a level) does not let the reader pile
+// the peer's flood up in its message queue: the backlog stays bounded, the pipe holds the rest
+// back, and nothing is lost once the host pumps again.
+TEST_P(HostilePeerTest, HostThatStopsPumpingHoldsABoundedBacklogAndLosesNothing) {
+    const unsigned long count = 300;
+    const uint64_t start = ResourceProbe::TakeMemory().heapBytes;
+    ASSERT_TRUE(Open(*host, {"valid", Str(count), Str(kMaxMessageLen), "gone", "60000"}));
+    Sleep(3000); // busy, not pumping: everything the peer wrote by now could be queued
+    const uint64_t backlog = ResourceProbe::TakeMemory().heapBytes - start;
+    EXPECT_LT(backlog, 8u << 20) << "the reader queued " << backlog << " bytes for a busy host";
+    EXPECT_TRUE(PumpUntilReceived(count));
+    EXPECT_EQ(host->Log().Tracker().Received(), count);
+    ExpectOrderlyLog();
+    host->ClosePipe();
+    EXPECT_EQ(peer->Wait(kPeerExitMs), 0);
+}
+
 // What a send accepted is the peer's even when the host closes before the peer has read it:
 // closing must not throw away what is still in the pipe.
 TEST_P(HostilePeerTest, MessagesSentRightBeforeClosePipeStillReachThePeer) {
