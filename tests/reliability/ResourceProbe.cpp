@@ -1,4 +1,5 @@
 #include "ResourceProbe.h"
+#include "RawPipe.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -7,24 +8,8 @@
 
 namespace {
 
-// Wine answers GetProcessHandleCount and GetGuiResources with 0, so handles are also counted by
-// asking after every small handle value (Wine hands out the lowest free one), and windows by
-// enumerating the process's top-level windows, which is what the library creates.
-constexpr ULONG_PTR kHandleValuesProbed = 0x8000;
-
-uint32_t CountHandles() {
-    DWORD reported = 0;
-    if (GetProcessHandleCount(GetCurrentProcess(), &reported) && reported)
-        return reported;
-    uint32_t n = 0;
-    for (ULONG_PTR v = 4; v < kHandleValuesProbed; v += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(v), &flags))
-            ++n;
-    }
-    return n;
-}
-
+// Wine answers GetGuiResources with 0, so windows are also counted by enumerating the process's
+// top-level windows, which is what the library creates.
 BOOL CALLBACK CountOwnWindow(HWND window, LPARAM counter) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
@@ -66,7 +51,7 @@ ResourceSample ResourceProbe::TakeMemory() {
 
 ResourceSample ResourceProbe::Take() {
     ResourceSample s = TakeMemory();
-    s.handles = CountHandles();
+    s.handles = ProcessHandleCount();
     s.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     EnumWindows(&CountOwnWindow, reinterpret_cast<LPARAM>(&s.windows));
     return s;
