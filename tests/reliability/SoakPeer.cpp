@@ -68,7 +68,7 @@ class SoakSide {
 
     bool Fail(const char* what) {
         std::fprintf(stderr, "soak %s: %s (connection %lu)\n", server_ ? "server" : "client", what,
-                     reconnects_);
+                     connections_);
         return false;
     }
 
@@ -195,9 +195,9 @@ class SoakSide {
         fin_ = finAck_ = false;
         if (!Connect(*conn))
             return false;
-        ++reconnects_;
+        ++connections_;
         // Every other connection the server closes, right after its last send.
-        const bool serverCloses = reconnects_ % 2 == 0;
+        const bool serverCloses = connections_ % 2 == 0;
         if (server_) {
             Exchange(*conn, true, [&] { return fin_; });
             if (!fin_)
@@ -244,8 +244,9 @@ class SoakSide {
                     static_cast<unsigned long long>(tracker_.Received()),
                     static_cast<unsigned long long>(tracker_.Lost() + tailLost_),
                     static_cast<unsigned long long>(tracker_.Reordered()),
-                    static_cast<unsigned long long>(tracker_.Corrupt()), sendFailures_, reconnects_,
-                    peakHandles_, static_cast<unsigned long long>(peakPrivate_),
+                    static_cast<unsigned long long>(tracker_.Corrupt()), sendFailures_,
+                    connections_ ? connections_ - 1 : 0, peakHandles_,
+                    static_cast<unsigned long long>(peakPrivate_),
                     static_cast<unsigned long long>(peakHeap_));
         std::fflush(stdout);
     }
@@ -258,7 +259,7 @@ class SoakSide {
     unsigned long generation_ = 0;
     unsigned long sent_ = 0;
     unsigned long sendFailures_ = 0;
-    unsigned long reconnects_ = 0;
+    unsigned long connections_ = 0;
     uint64_t tailLost_ = 0;
     bool fin_ = false, finAck_ = false, final_ = false;
     bool ok_ = true;
