@@ -1,0 +1,177 @@
+// The benchmark: the cipher against its bare block function, the raw pipe, and (on Windows)
+// the channel through the DLL, run side by side, printed as one table and written as CSV.
+//   vexlor_bench [--reps N] [--warmup N] [--parts cipher,raw,channel] [--csv FILE]
+//                [--merge FILE]
+//   vexlor_bench --peer raw|channel NAME   (started by the driver itself)
+#include "BenchTable.h"
+#include "CipherBench.h"
+#include "GoalReport.h"
+#include "IBenchPart.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include "BenchPeer.h"
+#include "LinkBench.h"
+#include "PeerProcess.h"
+#include "RawPipeLink.h"
+
+#include <windows.h>
+#endif
+
+namespace {
+
+struct Options {
+    int reps = 9;
+    int warmup = 1;
+    std::string parts = "cipher,raw,channel";
+    std::string csv;
+    std::string merge;
+    std::string peerKind;
+    std::string peerName;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--reps" && hasValue)
+            o.reps = std::atoi(argv[++i]);
+        else if (arg == "--warmup" && hasValue)
+            o.warmup = std::atoi(argv[++i]);
+        else if (arg == "--parts" && hasValue)
+            o.parts = argv[++i];
+        else if (arg == "--csv" && hasValue)
+            o.csv = argv[++i];
+        else if (arg == "--merge" && hasValue)
+            o.merge = argv[++i];
+        else if (arg == "--peer" && i + 2 < argc) {
+            o.peerKind = argv[++i];
+            o.peerName = argv[++i];
+        } else
+            return false;
+    }
+    return o.reps > 0 && o.warmup >= 0;
+}
+
+bool Wants(const Options& o, const char* part) {
+    return ("," + o.parts + ",").find(std::string(",") + part + ",") != std::string::npos;
+}
+
+std::string Platform() {
+    const char* arch = sizeof(void*) == 4 ? "i686" : "x86_64";
+#ifdef _WIN32
+    // Wine's ntdll exports this; Windows' does not.
+    const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version");
+    return std::string(wine ? "wine-" : "win-") + arch;
+#else
+    return std::string("host-") + arch;
+#endif
+}
+
+#ifdef _WIN32
+
+constexpr uint32_t kConnectTimeoutMs = 30000;
+constexpr uint32_t kPeerExitTimeoutMs = 10000;
+
+// A raw pipe to a peer process of its own; the link's pipe goes when the peer has gone.
+struct RawPart {
+    RawPipeLink link;
+    PeerProcess peer;
+    std::unique_ptr<LinkBench> bench;
+
+    bool Start() {
+        const std::string path = "\\\\.\\pipe\\VexlorBenchRaw_" +
+                                 std::to_string(GetCurrentProcessId()) + "_" +
+                                 std::to_string(GetTickCount());
+        if (!link.Listen(path) || !peer.Start("--peer raw " + path) ||
+            !link.WaitClient(kConnectTimeoutMs))
+            return false;
+        bench = std::make_unique<LinkBench>(LinkBench::kRawGroup, link);
+        return true;
+    }
+    bool Stop() { return bench->StopPeer() && peer.Wait(kPeerExitTimeoutMs) == 0; }
+};
+
+int RunPeer(const Options& o) {
+    if (o.peerKind == "raw") {
+        RawPipeLink link;
+        if (!link.Open(o.peerName))
+            return 1;
+        return BenchPeer(link, nullptr).Run();
+    }
+    return 2;
+}
+
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: vexlor_bench [--reps N] [--warmup N] [--parts LIST] "
+                             "[--csv FILE] [--merge FILE]\n");
+        return 2;
+    }
+#ifdef _WIN32
+    if (!options.peerKind.empty())
+        return RunPeer(options);
+#endif
+
+    BenchTable table(Platform());
+    std::vector<IBenchPart*> parts;
+    CipherBench cipher;
+    if (Wants(options, "cipher"))
+        parts.push_back(&cipher);
+#ifdef _WIN32
+    RawPart raw;
+    if (Wants(options, "raw")) {
+        if (!raw.Start()) {
+            std::fprintf(stderr, "bench: the raw pipe peer did not connect\n");
+            return 1;
+        }
+        parts.push_back(raw.bench.get());
+    }
+#endif
+
+    bool ok = true;
+    for (int rep = 0; rep < options.warmup + options.reps && ok; ++rep) {
+        std::fprintf(stderr, "bench: %s %d of %d\n", rep < options.warmup ? "warm-up" : "repetition",
+                     rep < options.warmup ? rep + 1 : rep - options.warmup + 1,
+                     rep < options.warmup ? options.warmup : options.reps);
+        for (IBenchPart* part : parts)
+            ok = part->RunOnce(table, rep >= options.warmup) && ok;
+    }
+
+    uint64_t checked = 0, faults = 0;
+#ifdef _WIN32
+    if (raw.bench) {
+        checked += raw.bench->Checked();
+        faults += raw.bench->Faults();
+        ok = raw.Stop() && ok;
+    }
+#endif
+
+    if (!options.merge.empty() && !table.MergeCsv(options.merge))
+        std::fprintf(stderr, "bench: could not read %s\n", options.merge.c_str());
+    table.Print(stdout);
+    std::printf("\n");
+    const bool met = GoalReport(table).Print(stdout);
+    std::printf("\nmessages checked in order: %llu, lost, cut or out of order: %llu\n",
+                static_cast<unsigned long long>(checked), static_cast<unsigned long long>(faults));
+    if (!options.csv.empty() && !table.WriteCsv(options.csv)) {
+        std::fprintf(stderr, "bench: could not write %s\n", options.csv.c_str());
+        ok = false;
+    }
+    if (!ok)
+        std::fprintf(stderr, "bench: a measurement failed\n");
+    // Missed goals are findings, not failures of the run.
+    (void)met;
+    return ok && faults == 0 ? 0 : 1;
+}
