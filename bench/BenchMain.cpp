@@ -23,6 +23,12 @@
 
 #include <windows.h>
 #endif
+#ifdef VEXLOR_BENCH_CHANNEL
+#include "ChannelClientLink.h"
+#include "ChannelServerLink.h"
+#include "HeapCounter.h"
+#include "ProcessMemory.h"
+#endif
 
 namespace {
 
@@ -98,6 +104,86 @@ struct RawPart {
     bool Stop() { return bench->StopPeer() && peer.Wait(kPeerExitTimeoutMs) == 0; }
 };
 
+#endif
+
+#ifdef VEXLOR_BENCH_CHANNEL
+
+constexpr const char* kDllName = "VexlorProcMsgHelper.dll";
+constexpr const char* kMemoryGroup = "memory";
+constexpr int kHeapMessages = 100;
+
+// Both ends of the library's channel, the peer's host in a process of its own.
+struct ChannelPart {
+    ChannelServerLink link;
+    PeerProcess peer;
+    std::unique_ptr<LinkBench> bench;
+    uint32_t handles = 0; // what the connected server end holds
+
+    bool Start() {
+        const uint32_t before = ProcessMemory::HandleCount();
+        std::string name;
+        if (!link.Listen(name) || !peer.Start("--peer channel " + name) ||
+            !link.WaitClient(kConnectTimeoutMs))
+            return false;
+        // Less the handle of the peer process, which is the benchmark's own.
+        handles = ProcessMemory::HandleCount() - before - 1;
+        bench = std::make_unique<LinkBench>(LinkBench::kChannelGroup, link);
+        return true;
+    }
+    bool Stop() {
+        return bench->StopPeer() && link.WaitDisconnected(kPeerExitTimeoutMs) &&
+               peer.Wait(kPeerExitTimeoutMs) == 0;
+    }
+};
+
+// The words of the peer's answer to kStats; its heap figures count from the previous answer.
+enum PeerStat { kPeakWorkingSet, kHandles, kHeapBlocks, kHeapBytesLow, kHeapBytesHigh, kCount };
+
+std::vector<uint32_t> OwnStats(uint32_t handles) {
+    std::vector<uint32_t> words(kCount);
+    words[kPeakWorkingSet] = ProcessMemory::PeakWorkingSetKiB();
+    words[kHandles] = handles;
+    words[kHeapBlocks] = uint32_t(HeapCounter::Allocations());
+    words[kHeapBytesLow] = uint32_t(HeapCounter::Bytes());
+    words[kHeapBytesHigh] = uint32_t(HeapCounter::Bytes() >> 32);
+    HeapCounter::Reset();
+    return words;
+}
+
+// Heap taken by the library per message on each side of a stream, then the pair's memory.
+bool MeasureMemory(ChannelPart& channel, BenchTable& table) {
+    std::vector<uint32_t> peer;
+    for (int32_t size : {64, 65526}) {
+        double unused = 0;
+        if (!channel.bench->PeerStats(peer)) // starts the peer's count afresh
+            return false;
+        HeapCounter::Reset();
+        if (!channel.bench->OneWay(size, kHeapMessages, unused))
+            return false;
+        const double blocks = double(HeapCounter::Allocations()) / kHeapMessages;
+        const double bytes = double(HeapCounter::Bytes()) / kHeapMessages;
+        if (!channel.bench->PeerStats(peer) || peer.size() != kCount)
+            return false;
+        const double peerBytes =
+            double(uint64_t(peer[kHeapBytesHigh]) << 32 | peer[kHeapBytesLow]) / kHeapMessages;
+        table.Add(kMemoryGroup, "heap per message, sending (game)", size, "bytes", peerBytes);
+        table.Add(kMemoryGroup, "heap blocks per message, sending", size, "blocks",
+                  double(peer[kHeapBlocks]) / kHeapMessages);
+        table.Add(kMemoryGroup, "heap per message, receiving (main)", size, "bytes", bytes);
+        table.Add(kMemoryGroup, "heap blocks per message, receiving", size, "blocks", blocks);
+    }
+    table.Add(kMemoryGroup, "peak working set, main process", 0, "KiB",
+              ProcessMemory::PeakWorkingSetKiB());
+    table.Add(kMemoryGroup, "peak working set, game process", 0, "KiB", peer[kPeakWorkingSet]);
+    table.Add(kMemoryGroup, "handles of the connected pair", 0, "handles",
+              channel.handles + peer[kHandles]);
+    return true;
+}
+
+#endif
+
+#ifdef _WIN32
+
 int RunPeer(const Options& o) {
     if (o.peerKind == "raw") {
         RawPipeLink link;
@@ -105,6 +191,17 @@ int RunPeer(const Options& o) {
             return 1;
         return BenchPeer(link, nullptr).Run();
     }
+#ifdef VEXLOR_BENCH_CHANNEL
+    if (o.peerKind == "channel") {
+        HeapCounter::Install(GetModuleHandleA(kDllName));
+        ChannelClientLink link;
+        const uint32_t before = ProcessMemory::HandleCount();
+        if (!link.Connect(o.peerName))
+            return 1;
+        const uint32_t handles = ProcessMemory::HandleCount() - before;
+        return BenchPeer(link, [handles] { return OwnStats(handles); }).Run();
+    }
+#endif
     return 2;
 }
 
@@ -139,6 +236,17 @@ int main(int argc, char** argv) {
         parts.push_back(raw.bench.get());
     }
 #endif
+#ifdef VEXLOR_BENCH_CHANNEL
+    HeapCounter::Install(GetModuleHandleA(kDllName));
+    ChannelPart channel;
+    if (Wants(options, "channel")) {
+        if (!channel.Start()) {
+            std::fprintf(stderr, "bench: the channel peer did not connect\n");
+            return 1;
+        }
+        parts.push_back(channel.bench.get());
+    }
+#endif
 
     bool ok = true;
     for (int rep = 0; rep < options.warmup + options.reps && ok; ++rep) {
@@ -155,6 +263,14 @@ int main(int argc, char** argv) {
         checked += raw.bench->Checked();
         faults += raw.bench->Faults();
         ok = raw.Stop() && ok;
+    }
+#endif
+#ifdef VEXLOR_BENCH_CHANNEL
+    if (channel.bench) {
+        ok = ok && MeasureMemory(channel, table);
+        checked += channel.bench->Checked();
+        faults += channel.bench->Faults();
+        ok = channel.Stop() && ok;
     }
 #endif
 

@@ -62,11 +62,14 @@ bool BenchTable::MergeCsv(const std::string& path) {
 void BenchTable::Print(FILE* out) const {
     std::fprintf(out, "%-12s %-8s %-34s %6s %-9s %11s %11s %11s %4s\n", "platform", "group",
                  "measurement", "bytes", "unit", "median", "min", "max", "reps");
-    for (const BenchRow& row : rows_)
-        std::fprintf(out, "%-12s %-8s %-34s %6lld %-9s %11.2f %11.2f %11.2f %4u\n",
-                     row.platform.c_str(), row.group.c_str(), row.name.c_str(),
-                     static_cast<long long>(row.bytes), row.unit.c_str(), row.Median(),
-                     row.Min(), row.Max(), static_cast<unsigned>(row.Reps()));
+    for (const BenchRow& row : rows_) {
+        // A figure of the whole process, not of one message size, shows no size.
+        const std::string bytes = row.bytes ? std::to_string(row.bytes) : "-";
+        std::fprintf(out, "%-12s %-8s %-34s %6s %-9s %11.2f %11.2f %11.2f %4u\n",
+                     row.platform.c_str(), row.group.c_str(), row.name.c_str(), bytes.c_str(),
+                     row.unit.c_str(), row.Median(), row.Min(), row.Max(),
+                     static_cast<unsigned>(row.Reps()));
+    }
 }
 
 bool BenchTable::WriteCsv(const std::string& path) const {

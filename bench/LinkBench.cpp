@@ -27,7 +27,6 @@ bool LinkBench::RunOnce(BenchTable& table, bool record) {
 }
 
 bool LinkBench::SendMessage() {
-    ++messages_;
     return link_.Send(out_.data(), int32_t(out_.size()));
 }
 
@@ -38,7 +37,6 @@ bool LinkBench::Expect(uint32_t kind, uint32_t seq, int32_t len) {
             matched = BenchMessage::Matches(data, n, BenchMessage::Kind(kind), seq, len);
         },
         kReceiveTimeoutMs);
-    ++messages_;
     if (received && matched) {
         ++checked_;
         return true;
@@ -87,7 +85,6 @@ bool LinkBench::PeerStats(std::vector<uint32_t>& words) {
                 words.push_back(BenchMessage::Word(data, n, int32_t(2 + i)));
         },
         kReceiveTimeoutMs);
-    ++messages_;
     return received && ok;
 }
 

@@ -18,18 +18,17 @@ public:
     LinkBench(std::string group, IBenchLink& link) : group_(std::move(group)), link_(link) {}
     bool RunOnce(BenchTable& table, bool record) override;
 
+    // Asks the peer for count messages of size bytes and checks them as they arrive.
+    bool OneWay(int32_t size, int count, double& megabytesPerSecond);
     // The peer's answer to kStats.
     bool PeerStats(std::vector<uint32_t>& words);
     bool StopPeer();
     // Messages that arrived as expected, and those missing, cut, or out of their place.
     uint64_t Checked() const { return checked_; }
     uint64_t Faults() const { return faults_; }
-    // Messages sent and received by this end, requests included.
-    uint64_t Messages() const { return messages_; }
 
 private:
     bool RoundTrip(int32_t size, int count, double& microseconds);
-    bool OneWay(int32_t size, int count, double& megabytesPerSecond);
     bool SendMessage();
     bool Expect(uint32_t kind, uint32_t seq, int32_t len);
 
@@ -38,5 +37,4 @@ private:
     std::vector<uint8_t> out_;
     uint64_t checked_ = 0;
     uint64_t faults_ = 0;
-    uint64_t messages_ = 0;
 };
