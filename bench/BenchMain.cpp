@@ -1,8 +1,8 @@
 // The benchmark: the cipher against its bare block function, the raw pipe, and (on Windows)
 // the channel through the DLL, run side by side, printed as one table and written as CSV.
-//   vexlor_bench [--reps N] [--warmup N] [--parts cipher,raw,channel] [--csv FILE]
-//                [--merge FILE]
-//   vexlor_bench --peer raw|channel NAME   (started by the driver itself)
+//   vexlor_bench [--reps N] [--warmup N] [--parts cipher,raw,raw+cipher,channel]
+//                [--csv FILE] [--merge FILE]
+//   vexlor_bench --peer raw|raw+cipher|channel NAME   (started by the driver itself)
 #include "BenchTable.h"
 #include "CipherBench.h"
 #include "GoalReport.h"
@@ -35,7 +35,7 @@ namespace {
 struct Options {
     int reps = 9;
     int warmup = 1;
-    std::string parts = "cipher,raw,channel";
+    std::string parts = "cipher,raw,raw+cipher,channel";
     std::string csv;
     std::string merge;
     std::string peerKind;
@@ -85,8 +85,16 @@ std::string Platform() {
 constexpr uint32_t kConnectTimeoutMs = 30000;
 constexpr uint32_t kPeerExitTimeoutMs = 10000;
 
+constexpr const char* kRawPeer = "raw";
+constexpr const char* kRawCipherPeer = "raw+cipher";
+
 // A raw pipe to a peer process of its own; the link's pipe goes when the peer has gone.
 struct RawPart {
+    RawPart(const char* group, const char* peerKind, CEncryptBase* cipher)
+        : group(group), peerKind(peerKind), link(cipher) {}
+
+    const char* group;
+    const char* peerKind;
     RawPipeLink link;
     PeerProcess peer;
     std::unique_ptr<LinkBench> bench;
@@ -94,11 +102,11 @@ struct RawPart {
     bool Start() {
         const std::string path = "\\\\.\\pipe\\VexlorBenchRaw_" +
                                  std::to_string(GetCurrentProcessId()) + "_" +
-                                 std::to_string(GetTickCount());
-        if (!link.Listen(path) || !peer.Start("--peer raw " + path) ||
+                                 std::to_string(GetTickCount()) + "_" + group;
+        if (!link.Listen(path) || !peer.Start(std::string("--peer ") + peerKind + " " + path) ||
             !link.WaitClient(kConnectTimeoutMs))
             return false;
-        bench = std::make_unique<LinkBench>(LinkBench::kRawGroup, link);
+        bench = std::make_unique<LinkBench>(group, link);
         return true;
     }
     bool Stop() { return bench->StopPeer() && peer.Wait(kPeerExitTimeoutMs) == 0; }
@@ -185,8 +193,9 @@ bool MeasureMemory(ChannelPart& channel, BenchTable& table) {
 #ifdef _WIN32
 
 int RunPeer(const Options& o) {
-    if (o.peerKind == "raw") {
-        RawPipeLink link;
+    if (o.peerKind == kRawPeer || o.peerKind == kRawCipherPeer) {
+        CSymmetryCrypt cipher;
+        RawPipeLink link(o.peerKind == kRawCipherPeer ? &cipher : nullptr);
         if (!link.Open(o.peerName))
             return 1;
         return BenchPeer(link, nullptr).Run();
@@ -227,10 +236,14 @@ int main(int argc, char** argv) {
     if (Wants(options, "cipher"))
         parts.push_back(&cipher);
 #ifdef _WIN32
-    RawPart raw;
-    if (Wants(options, "raw")) {
+    CSymmetryCrypt rawCipher;
+    RawPart raws[] = {{LinkBench::kRawGroup, kRawPeer, nullptr},
+                      {LinkBench::kRawCipherGroup, kRawCipherPeer, &rawCipher}};
+    for (RawPart& raw : raws) {
+        if (!Wants(options, raw.peerKind))
+            continue;
         if (!raw.Start()) {
-            std::fprintf(stderr, "bench: the raw pipe peer did not connect\n");
+            std::fprintf(stderr, "bench: the %s peer did not connect\n", raw.peerKind);
             return 1;
         }
         parts.push_back(raw.bench.get());
@@ -250,7 +263,8 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     for (int rep = 0; rep < options.warmup + options.reps && ok; ++rep) {
-        std::fprintf(stderr, "bench: %s %d of %d\n", rep < options.warmup ? "warm-up" : "repetition",
+        std::fprintf(stderr, "bench: %s %d of %d\n",
+                     rep < options.warmup ? "warm-up" : "repetition",
                      rep < options.warmup ? rep + 1 : rep - options.warmup + 1,
                      rep < options.warmup ? options.warmup : options.reps);
         for (IBenchPart* part : parts)
@@ -259,7 +273,9 @@ int main(int argc, char** argv) {
 
     uint64_t checked = 0, faults = 0;
 #ifdef _WIN32
-    if (raw.bench) {
+    for (RawPart& raw : raws) {
+        if (!raw.bench)
+            continue;
         checked += raw.bench->Checked();
         faults += raw.bench->Faults();
         ok = raw.Stop() && ok;
@@ -278,7 +294,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench: could not read %s\n", options.merge.c_str());
     table.Print(stdout);
     std::printf("\n");
-    const bool met = GoalReport(table).Print(stdout);
+    const GoalReport report(table);
+    const bool met = report.Print(stdout);
+    std::printf("\n");
+    report.PrintContext(stdout);
     std::printf("\nmessages checked in order: %llu, lost, cut or out of order: %llu\n",
                 static_cast<unsigned long long>(checked), static_cast<unsigned long long>(faults));
     if (!options.csv.empty() && !table.WriteCsv(options.csv)) {

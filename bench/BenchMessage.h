@@ -6,7 +6,7 @@
 // Word 0 is the kind, word 1 a sequence number or count; echoed and streamed messages repeat
 // the sequence number in their last word, so a cut or shifted message does not pass the check.
 class BenchMessage {
-public:
+  public:
     enum Kind : uint32_t {
         kEcho = 0x4F484345,   // "ECHO": the peer sends it back unchanged
         kStream = 0x4D525453, // "STRM": word 1 count, word 2 size; the peer sends count kData

@@ -6,7 +6,7 @@
 
 // The far end of a link: echoes, streams on request, reports its figures, ends on request.
 class BenchPeer {
-public:
+  public:
     using Stats = std::function<std::vector<uint32_t>()>;
 
     // stats gives the words of this process's answer to kStats; it may be empty.
@@ -14,7 +14,7 @@ public:
     // Serves the driver until it asks to end (0) or the link fails (1).
     int Run();
 
-private:
+  private:
     void Handle(const uint8_t* data, int32_t len);
 
     IBenchLink& link_;

@@ -26,7 +26,7 @@ struct BenchRow {
 
 // Every figure of one run, printed side by side and written as CSV.
 class BenchTable {
-public:
+  public:
     explicit BenchTable(std::string platform) : platform_(std::move(platform)) {}
 
     void Add(const std::string& group, const std::string& name, int64_t bytes,
@@ -37,7 +37,7 @@ public:
     void Print(FILE* out) const;
     bool WriteCsv(const std::string& path) const;
 
-private:
+  private:
     std::string platform_;
     std::list<BenchRow> rows_; // stable addresses, in the order first added
 };

@@ -28,13 +28,17 @@ bool ChannelClientLink::Send(const uint8_t* data, int32_t len) {
     return object_ && object_->SendData(len, data) == ProcMsgOk;
 }
 
-void ChannelClientLink::OnConnected(IClientProcMsgObject*) { MarkConnected(true); }
+void ChannelClientLink::OnConnected(IClientProcMsgObject*) {
+    MarkConnected(true);
+}
 
 void ChannelClientLink::OnConnectFailed(IClientProcMsgObject*, ProcMsgResult) {
     MarkConnected(false);
 }
 
-void ChannelClientLink::OnDisconnected(IClientProcMsgObject*) { MarkBroken(); }
+void ChannelClientLink::OnDisconnected(IClientProcMsgObject*) {
+    MarkBroken();
+}
 
 void ChannelClientLink::OnReceive(IClientProcMsgObject*, int32_t length, const void* data) {
     Deliver(length, data);

@@ -6,14 +6,14 @@
 
 // The game process's end of the channel, through the DLL's public interface only.
 class ChannelClientLink : public ChannelLink, private IClientProcMsgObjectEventHandler {
-public:
+  public:
     ChannelClientLink() = default;
     ~ChannelClientLink() override;
 
     bool Connect(const std::string& shortName);
     bool Send(const uint8_t* data, int32_t len) override;
 
-private:
+  private:
     void OnConnected(IClientProcMsgObject* object) override;
     void OnConnectFailed(IClientProcMsgObject* object, ProcMsgResult code) override;
     void OnDisconnected(IClientProcMsgObject* object) override;

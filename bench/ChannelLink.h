@@ -8,7 +8,7 @@
 // this thread's message loop, which ReceiveOne runs as a host runs it (GetMessage and
 // DispatchMessage), until one message has been handed on.
 class ChannelLink : public IBenchLink {
-public:
+  public:
     ChannelLink();
     ChannelLink(const ChannelLink&) = delete;
     ChannelLink& operator=(const ChannelLink&) = delete;
@@ -18,7 +18,7 @@ public:
     // Runs the message loop until done() holds or timeoutMs have passed; returns done().
     bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs);
 
-protected:
+  protected:
     // From the observer's OnReceive.
     void Deliver(int32_t length, const void* data);
     void MarkConnected(bool connected) { (connected ? connected_ : failed_) = true; }
@@ -26,7 +26,7 @@ protected:
     bool Connected() const { return connected_; }
     bool Failed() const { return failed_ || broken_; }
 
-private:
+  private:
     UINT_PTR timer_ = 0; // wakes the loop now and then, so a deadline is noticed
     const Sink* sink_ = nullptr;
     bool delivered_ = false;

@@ -40,13 +40,17 @@ bool ChannelServerLink::Send(const uint8_t* data, int32_t len) {
     return object_ && object_->SendData(len, data) == ProcMsgOk;
 }
 
-void ChannelServerLink::OnConnected(IServerProcMsgObject*) { MarkConnected(true); }
+void ChannelServerLink::OnConnected(IServerProcMsgObject*) {
+    MarkConnected(true);
+}
 
 void ChannelServerLink::OnConnectFailed(IServerProcMsgObject*, ProcMsgResult) {
     MarkConnected(false);
 }
 
-void ChannelServerLink::OnDisconnected(IServerProcMsgObject*) { MarkBroken(); }
+void ChannelServerLink::OnDisconnected(IServerProcMsgObject*) {
+    MarkBroken();
+}
 
 void ChannelServerLink::OnReceive(IServerProcMsgObject*, int32_t length, const void* data) {
     Deliver(length, data);

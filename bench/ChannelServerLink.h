@@ -6,7 +6,7 @@
 
 // The main process's end of the channel, through the DLL's public interface only.
 class ChannelServerLink : public ChannelLink, private IServerProcMsgObjectEventHandler {
-public:
+  public:
     ChannelServerLink() = default;
     ~ChannelServerLink() override;
 
@@ -17,7 +17,7 @@ public:
     // Waits for the peer to go away after it was told to end.
     bool WaitDisconnected(uint32_t timeoutMs);
 
-private:
+  private:
     void OnConnected(IServerProcMsgObject* object) override;
     void OnConnectFailed(IServerProcMsgObject* object, ProcMsgResult code) override;
     void OnDisconnected(IServerProcMsgObject* object) override;

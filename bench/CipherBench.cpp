@@ -74,9 +74,8 @@ bool CipherBench::RunSize(Buffers& b, BenchTable& table, bool record) {
     const KeyBlock key;
     int32_t outLen = 0;
     bool decrypted = true;
-    const double enc = Throughput(b.len, [&] {
-        cipher_.Encrypt(b.plain.data(), b.len, key.Data(), b.out.data(), &outLen);
-    });
+    const double enc = Throughput(
+        b.len, [&] { cipher_.Encrypt(b.plain.data(), b.len, key.Data(), b.out.data(), &outLen); });
     const double dec = Throughput(b.len, [&] {
         outLen = b.len;
         decrypted = cipher_.Decrypt(b.cipherText.data(), b.encLen, key.Data(), b.out.data(),
@@ -84,12 +83,10 @@ bool CipherBench::RunSize(Buffers& b, BenchTable& table, bool record) {
                     decrypted;
     });
     // Throughput counts message bytes for all four, so their ratios are ratios of time.
-    const double bareEnc = Throughput(b.len, [&] {
-        BareEncryptChain(b.plain.data(), b.encLen, key.Data(), b.out.data());
-    });
-    const double bareDec = Throughput(b.len, [&] {
-        BareDecryptChain(b.cipherText.data(), b.encLen, key.Data(), b.out.data());
-    });
+    const double bareEnc = Throughput(
+        b.len, [&] { BareEncryptChain(b.plain.data(), b.encLen, key.Data(), b.out.data()); });
+    const double bareDec = Throughput(
+        b.len, [&] { BareDecryptChain(b.cipherText.data(), b.encLen, key.Data(), b.out.data()); });
     if (record) {
         table.Add(kGroup, kEncrypt, b.len, "MB/s", enc);
         table.Add(kGroup, kDecrypt, b.len, "MB/s", dec);

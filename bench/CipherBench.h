@@ -8,7 +8,7 @@
 // Encrypt and Decrypt against the bare block function run over the same blocks, chained and
 // serial as the mode runs them: the mode cannot go faster than that loop.
 class CipherBench : public IBenchPart {
-public:
+  public:
     CipherBench();
     bool RunOnce(BenchTable& table, bool record) override;
 
@@ -19,7 +19,7 @@ public:
     static constexpr const char* kBareEncrypt = "bare TeaEncryptBlock chain";
     static constexpr const char* kBareDecrypt = "bare TeaDecryptBlock chain";
 
-private:
+  private:
     struct Buffers {
         int32_t len = 0;
         int32_t encLen = 0;

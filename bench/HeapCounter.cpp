@@ -83,9 +83,13 @@ bool HeapCounter::Install(HMODULE module) {
     return redirected > 0;
 }
 
-uint64_t HeapCounter::Allocations() { return g_allocations.load(); }
+uint64_t HeapCounter::Allocations() {
+    return g_allocations.load();
+}
 
-uint64_t HeapCounter::Bytes() { return g_bytes.load(); }
+uint64_t HeapCounter::Bytes() {
+    return g_bytes.load();
+}
 
 void HeapCounter::Reset() {
     g_allocations = 0;

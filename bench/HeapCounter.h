@@ -6,7 +6,7 @@
 // pointing that module's import slots at counting wrappers. It sees the library's own
 // allocations on every thread, and nothing of the program around it.
 class HeapCounter {
-public:
+  public:
     // Once per process, for one module; false when the module imports none of them.
     static bool Install(HMODULE module);
     static uint64_t Allocations();

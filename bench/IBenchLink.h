@@ -4,7 +4,7 @@
 
 // One end of a message channel between the driver and its peer: the raw pipe or the library.
 class IBenchLink {
-public:
+  public:
     using Sink = std::function<void(const uint8_t* data, int32_t len)>;
 
     virtual ~IBenchLink() = default;

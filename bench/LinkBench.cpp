@@ -8,8 +8,12 @@ namespace {
 constexpr uint32_t kReceiveTimeoutMs = 20000;
 
 // Enough messages for some tens of milliseconds per measurement.
-int RoundTripsFor(int32_t size) { return size <= 64 ? 1000 : size <= 4096 ? 500 : 100; }
-int StreamFor(int32_t size) { return size <= 64 ? 4000 : size <= 4096 ? 2000 : 200; }
+int RoundTripsFor(int32_t size) {
+    return size <= 64 ? 1000 : size <= 4096 ? 500 : 100;
+}
+int StreamFor(int32_t size) {
+    return size <= 64 ? 4000 : size <= 4096 ? 2000 : 200;
+}
 
 } // namespace
 

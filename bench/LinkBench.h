@@ -8,9 +8,10 @@
 // Round trips (the peer echoes) and one-way streams from the peer, over any link, with every
 // message checked for its place in the sequence.
 class LinkBench : public IBenchPart {
-public:
+  public:
     static constexpr int32_t kSizes[] = {64, 4096, 65526};
     static constexpr const char* kRawGroup = "raw";
+    static constexpr const char* kRawCipherGroup = "raw+ciph";
     static constexpr const char* kChannelGroup = "channel";
     static constexpr const char* kRoundTrip = "round trip";
     static constexpr const char* kOneWay = "one-way throughput";
@@ -27,7 +28,7 @@ public:
     uint64_t Checked() const { return checked_; }
     uint64_t Faults() const { return faults_; }
 
-private:
+  private:
     bool RoundTrip(int32_t size, int count, double& microseconds);
     bool SendMessage();
     bool Expect(uint32_t kind, uint32_t seq, int32_t len);

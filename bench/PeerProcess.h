@@ -4,7 +4,7 @@
 
 // A second copy of this program, started as the peer of one link.
 class PeerProcess {
-public:
+  public:
     PeerProcess() = default;
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
@@ -15,6 +15,6 @@ public:
     // The peer's exit code once it has ended within timeoutMs, else -1.
     int Wait(uint32_t timeoutMs);
 
-private:
+  private:
     HANDLE process_ = nullptr;
 };

@@ -3,7 +3,7 @@
 
 // This process's memory and handle figures, as the system reports them.
 class ProcessMemory {
-public:
+  public:
     static uint32_t PeakWorkingSetKiB();
     static uint32_t HandleCount();
 };

@@ -1,5 +1,6 @@
 #include "RawPipeLink.h"
 
+#include <KeyBlock.h>
 #include <PipeMsgHead.h>
 
 namespace {
@@ -21,6 +22,8 @@ RawPipeLink::~RawPipeLink() {
 bool RawPipeLink::MakeEvent() {
     event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     body_.resize(kMaxBodyLen);
+    sealed_.resize(kMaxBodyLen);
+    plain_.resize(kMaxBodyLen);
     return event_ != nullptr;
 }
 
@@ -56,9 +59,9 @@ bool RawPipeLink::WaitClient(uint32_t timeoutMs) {
 bool RawPipeLink::Open(const std::string& path) {
     if (!MakeEvent())
         return false;
-    pipe_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_OVERLAPPED, nullptr);
+    pipe_ =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     return pipe_ != INVALID_HANDLE_VALUE;
 }
 
@@ -82,9 +85,19 @@ bool RawPipeLink::Transfer(bool write, void* bytes, DWORD count, uint32_t timeou
 }
 
 bool RawPipeLink::Send(const uint8_t* data, int32_t len) {
-    PipeMsgHead head{len, 0, 0};
+    const uint8_t* body = data;
+    int32_t bodyLen = len;
+    if (cipher_) {
+        bodyLen = cipher_->GetEncryptLen(len);
+        if (bodyLen <= 0 || uint32_t(bodyLen) > sealed_.size())
+            return false;
+        const KeyBlock key;
+        cipher_->Encrypt(data, len, key.Data(), sealed_.data(), &bodyLen);
+        body = sealed_.data();
+    }
+    PipeMsgHead head{bodyLen, 0, 0};
     return Transfer(true, &head, sizeof head, kWriteTimeoutMs) &&
-           Transfer(true, const_cast<uint8_t*>(data), DWORD(len), kWriteTimeoutMs);
+           Transfer(true, const_cast<uint8_t*>(body), DWORD(bodyLen), kWriteTimeoutMs);
 }
 
 bool RawPipeLink::ReceiveOne(const Sink& sink, uint32_t timeoutMs) {
@@ -94,6 +107,14 @@ bool RawPipeLink::ReceiveOne(const Sink& sink, uint32_t timeoutMs) {
     const uint32_t len = uint32_t(head.bodyLen);
     if (!IsBodyLenAccepted(len) || !Transfer(false, body_.data(), len, timeoutMs))
         return false;
-    sink(body_.data(), int32_t(len));
+    if (!cipher_) {
+        sink(body_.data(), int32_t(len));
+        return true;
+    }
+    const KeyBlock key;
+    int32_t plainLen = int32_t(plain_.size());
+    if (!cipher_->Decrypt(body_.data(), int32_t(len), key.Data(), plain_.data(), &plainLen))
+        return false;
+    sink(plain_.data(), plainLen);
     return true;
 }

@@ -1,15 +1,18 @@
 #pragma once
 #include "IBenchLink.h"
 
+#include <CEncryptBase.h>
 #include <string>
 #include <vector>
 #include <windows.h>
 
 // The channel's irreducible part: an overlapped message-mode pipe carrying the same frames (a
-// 12-byte head, then the body, as two writes) with no cipher, no threads and no windows.
+// 12-byte head, then the body, as two writes) with no threads and no windows. Without a cipher
+// the body is the message itself; with one, each message is encrypted before its writes and
+// decrypted after its reads, on the same thread, as the channel's sender and reader do it.
 class RawPipeLink : public IBenchLink {
-public:
-    RawPipeLink() = default;
+  public:
+    explicit RawPipeLink(CEncryptBase* cipher = nullptr) : cipher_(cipher) {}
     RawPipeLink(const RawPipeLink&) = delete;
     RawPipeLink& operator=(const RawPipeLink&) = delete;
     ~RawPipeLink() override;
@@ -24,12 +27,15 @@ public:
     bool Send(const uint8_t* data, int32_t len) override;
     bool ReceiveOne(const Sink& sink, uint32_t timeoutMs) override;
 
-private:
+  private:
     bool Transfer(bool write, void* bytes, DWORD count, uint32_t timeoutMs);
     bool MakeEvent();
 
     HANDLE pipe_ = INVALID_HANDLE_VALUE;
     HANDLE event_ = nullptr;
     OVERLAPPED overlapped_{};
+    CEncryptBase* cipher_;
     std::vector<uint8_t> body_;
+    std::vector<uint8_t> sealed_; // cipher text of the message being sent
+    std::vector<uint8_t> plain_;  // the message decrypted from body_
 };

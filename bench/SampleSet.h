@@ -4,7 +4,7 @@
 
 // The figures of one measurement, one per repetition, in the order they were taken.
 class SampleSet {
-public:
+  public:
     void Add(double value) { values_.push_back(value); }
     size_t Count() const { return values_.size(); }
     double At(size_t i) const { return values_[i]; }
@@ -12,6 +12,6 @@ public:
     double Min() const;
     double Max() const;
 
-private:
+  private:
     std::vector<double> values_;
 };

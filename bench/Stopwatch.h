@@ -3,11 +3,11 @@
 
 // Elapsed wall time from construction or the last Restart.
 class Stopwatch {
-public:
+  public:
     Stopwatch();
     void Restart();
     double Seconds() const;
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_;
 };
