@@ -144,8 +144,17 @@ struct ChannelPart {
     }
 };
 
-// The words of the peer's answer to kStats; its heap figures count from the previous answer.
-enum PeerStat { kPeakWorkingSet, kHandles, kHeapBlocks, kHeapBytesLow, kHeapBytesHigh, kCount };
+// The words of the channel peer's answer to kStats, after the send time that every peer
+// gives; its heap figures count from the previous answer.
+enum PeerStat {
+    kSendTime,
+    kPeakWorkingSet,
+    kHandles,
+    kHeapBlocks,
+    kHeapBytesLow,
+    kHeapBytesHigh,
+    kCount
+};
 
 std::vector<uint32_t> OwnStats(uint32_t handles) {
     std::vector<uint32_t> words(kCount);
@@ -155,6 +164,7 @@ std::vector<uint32_t> OwnStats(uint32_t handles) {
     words[kHeapBytesLow] = uint32_t(HeapCounter::Bytes());
     words[kHeapBytesHigh] = uint32_t(HeapCounter::Bytes() >> 32);
     HeapCounter::Reset();
+    words.erase(words.begin()); // BenchPeer puts the send time first
     return words;
 }
 

@@ -20,6 +20,7 @@ class BenchPeer {
     IBenchLink& link_;
     Stats stats_;
     std::vector<uint8_t> out_;
+    uint32_t sendNanoseconds_ = 0;
     bool quit_ = false;
     bool failed_ = false;
 };

@@ -18,13 +18,16 @@ int StreamFor(int32_t size) {
 } // namespace
 
 bool LinkBench::RunOnce(BenchTable& table, bool record) {
+    std::vector<uint32_t> peer;
     for (int32_t size : kSizes) {
         double us = 0, mbps = 0;
-        if (!RoundTrip(size, RoundTripsFor(size), us) || !OneWay(size, StreamFor(size), mbps))
+        if (!RoundTrip(size, RoundTripsFor(size), us) || !OneWay(size, StreamFor(size), mbps) ||
+            !PeerStats(peer) || peer.empty())
             return false;
         if (record) {
             table.Add(group_, kRoundTrip, size, "us", us);
             table.Add(group_, kOneWay, size, "MB/s", mbps);
+            table.Add(group_, kSendCall, size, "us", peer[0] / 1000.0);
         }
     }
     return true;

@@ -15,6 +15,7 @@ class LinkBench : public IBenchPart {
     static constexpr const char* kChannelGroup = "channel";
     static constexpr const char* kRoundTrip = "round trip";
     static constexpr const char* kOneWay = "one-way throughput";
+    static constexpr const char* kSendCall = "send call while streaming (peer)";
 
     LinkBench(std::string group, IBenchLink& link) : group_(std::move(group)), link_(link) {}
     bool RunOnce(BenchTable& table, bool record) override;
