@@ -9,29 +9,19 @@ namespace {
 // Bytes pushed through each measurement of one repetition; enough for tens of milliseconds.
 constexpr int64_t kBytesPerMeasurement = 4 << 20;
 
-// X(j) = P(j) ^ C(j-1); C(j) = E(X(j)): a block function call per 8 bytes, each waiting on the
-// one before.
-void BareEncryptChain(const uint8_t* in, int32_t len, const uint8_t* key, uint8_t* out) {
-    static const uint8_t zero[8] = {};
-    const uint8_t* prev = zero;
-    for (int32_t off = 0; off < len; off += 8) {
-        uint8_t x[8];
-        for (int i = 0; i < 8; ++i)
-            x[i] = in[off + i] ^ prev[i];
-        CSymmetryCrypt::TeaEncryptBlock(x, key, out + off);
-        prev = out + off;
-    }
-}
+using BlockFunction = void (*)(const uint8_t* in, const uint8_t* key, uint8_t* out);
 
-// X(j) = D(X(j-1) ^ C(j)): the decrypting side's serial chain.
-void BareDecryptChain(const uint8_t* in, int32_t len, const uint8_t* key, uint8_t* out) {
+// One block function call per 8 bytes, each fed by the one before: with TeaEncryptBlock
+// X(j) = P(j) ^ C(j-1) and C(j) = E(X(j)); with TeaDecryptBlock X(j) = D(C(j) ^ X(j-1)).
+void BareChain(BlockFunction block, const uint8_t* in, int32_t len, const uint8_t* key,
+               uint8_t* out) {
     static const uint8_t zero[8] = {};
     const uint8_t* prev = zero;
     for (int32_t off = 0; off < len; off += 8) {
         uint8_t x[8];
         for (int i = 0; i < 8; ++i)
             x[i] = in[off + i] ^ prev[i];
-        CSymmetryCrypt::TeaDecryptBlock(x, key, out + off);
+        block(x, key, out + off);
         prev = out + off;
     }
 }
@@ -83,10 +73,14 @@ bool CipherBench::RunSize(Buffers& b, BenchTable& table, bool record) {
                     decrypted;
     });
     // Throughput counts message bytes for all four, so their ratios are ratios of time.
-    const double bareEnc = Throughput(
-        b.len, [&] { BareEncryptChain(b.plain.data(), b.encLen, key.Data(), b.out.data()); });
-    const double bareDec = Throughput(
-        b.len, [&] { BareDecryptChain(b.cipherText.data(), b.encLen, key.Data(), b.out.data()); });
+    const double bareEnc = Throughput(b.len, [&] {
+        BareChain(&CSymmetryCrypt::TeaEncryptBlock, b.plain.data(), b.encLen, key.Data(),
+                  b.out.data());
+    });
+    const double bareDec = Throughput(b.len, [&] {
+        BareChain(&CSymmetryCrypt::TeaDecryptBlock, b.cipherText.data(), b.encLen, key.Data(),
+                  b.out.data());
+    });
     if (record) {
         table.Add(kGroup, kEncrypt, b.len, "MB/s", enc);
         table.Add(kGroup, kDecrypt, b.len, "MB/s", dec);

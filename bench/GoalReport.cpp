@@ -10,18 +10,23 @@ constexpr int32_t kSmallest = 64;
 constexpr double kCipherModeLimit = 1.10;
 constexpr double kThroughputFloor = 0.80;
 constexpr double kRoundTripLimit = 1.5;
+
+// The range of a ratio over the repetitions, which ran side by side.
+template <typename PerRep> void Spread(size_t reps, PerRep ratioAt, double& min, double& max) {
+    for (size_t i = 0; i < reps; ++i) {
+        const double v = ratioAt(i);
+        min = i == 0 ? v : std::min(min, v);
+        max = i == 0 ? v : std::max(max, v);
+    }
+}
 } // namespace
 
 bool GoalReport::TimeRatio(const BenchRow* a, const BenchRow* b, Ratio& r) {
     if (!a || !b || a->merged || b->merged || a->Reps() == 0 || a->Reps() != b->Reps())
         return false;
     r.median = b->Median() / a->Median();
-    r.min = r.max = b->samples.At(0) / a->samples.At(0);
-    for (size_t i = 1; i < a->Reps(); ++i) {
-        const double v = b->samples.At(i) / a->samples.At(i);
-        r.min = std::min(r.min, v);
-        r.max = std::max(r.max, v);
-    }
+    Spread(
+        a->Reps(), [&](size_t i) { return b->samples.At(i) / a->samples.At(i); }, r.min, r.max);
     return true;
 }
 
@@ -51,11 +56,10 @@ bool GoalReport::SerialCeiling(const BenchRow* encrypt, const BenchRow* raw, Rat
     // Per byte: 1/encrypt of cipher time, 1/raw of pipe time, one after the other.
     const auto ceiling = [](double enc, double pipe) { return pipe / (pipe + enc); };
     r.median = ceiling(encrypt->Median(), raw->Median());
-    for (size_t i = 0; i < encrypt->Reps(); ++i) {
-        const double v = ceiling(encrypt->samples.At(i), raw->samples.At(i));
-        r.min = i == 0 ? v : std::min(r.min, v);
-        r.max = i == 0 ? v : std::max(r.max, v);
-    }
+    const auto ratioAt = [&](size_t i) {
+        return ceiling(encrypt->samples.At(i), raw->samples.At(i));
+    };
+    Spread(encrypt->Reps(), ratioAt, r.min, r.max);
     return true;
 }
 
