@@ -306,10 +306,11 @@ int main(int argc, char** argv) {
     std::printf("\n");
     const GoalReport report(table);
     const bool met = report.Print(stdout);
-    std::printf("\n");
     report.PrintContext(stdout);
-    std::printf("\nmessages checked in order: %llu, lost, cut or out of order: %llu\n",
-                static_cast<unsigned long long>(checked), static_cast<unsigned long long>(faults));
+    if (checked + faults > 0)
+        std::printf("\nmessages checked in order: %llu, lost, cut or out of order: %llu\n",
+                    static_cast<unsigned long long>(checked),
+                    static_cast<unsigned long long>(faults));
     if (!options.csv.empty() && !table.WriteCsv(options.csv)) {
         std::fprintf(stderr, "bench: could not write %s\n", options.csv.c_str());
         ok = false;

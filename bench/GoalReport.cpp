@@ -68,7 +68,10 @@ void GoalReport::PrintInfo(FILE* out, const char* what, const Ratio& r) {
 }
 
 void GoalReport::PrintContext(FILE* out) const {
-    std::fprintf(out, "%-58s %6s %6s %6s\n", "where the time goes", "ratio", "min", "max");
+    // Only a run with the pipes has anything to say here.
+    if (!table_.Find(LinkBench::kRawGroup, LinkBench::kOneWay, kLargest))
+        return;
+    std::fprintf(out, "\n%-58s %6s %6s %6s\n", "where the time goes", "ratio", "min", "max");
     Ratio r;
     const BenchRow* channelWay =
         table_.Find(LinkBench::kChannelGroup, LinkBench::kOneWay, kLargest);
