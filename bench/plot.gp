@@ -18,6 +18,7 @@ set title 'round trip (the peer echoes)'
 set ylabel 'microseconds'
 set logscale y
 plot rows('raw', 'round trip') using 4:6:7:8 with yerrorlines title 'raw pipe', \
+     rows('raw+ciph', 'round trip') using 4:6:7:8 with yerrorlines title 'raw pipe with cipher', \
      rows('channel', 'round trip') using 4:6:7:8 with yerrorlines title 'channel (DLL)'
 
 set title 'throughput'
@@ -27,5 +28,6 @@ plot rows('cipher', 'Encrypt') using 4:6:7:8 with yerrorlines title 'Encrypt', \
      rows('cipher', 'bare TeaEncryptBlock chain') using 4:6:7:8 with yerrorlines dt 2 title 'bare TeaEncryptBlock chain', \
      rows('cipher', 'bare TeaDecryptBlock chain') using 4:6:7:8 with yerrorlines dt 2 title 'bare TeaDecryptBlock chain', \
      rows('raw', 'one-way throughput') using 4:6:7:8 with yerrorlines lw 2 title 'raw pipe one-way', \
+     rows('raw+ciph', 'one-way throughput') using 4:6:7:8 with yerrorlines lw 2 title 'raw pipe with cipher one-way', \
      rows('channel', 'one-way throughput') using 4:6:7:8 with yerrorlines lw 2 title 'channel one-way'
 unset multiplot
