@@ -1,0 +1,68 @@
+// The game process of the demo: connects with the short pipe name it was given, greets the
+// main process, answers each message, and hangs up when told "bye".
+//   game_host.exe <short pipe name>
+#include "MessageLoop.h"
+#include "ProcMsgLibrary.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void Send(IClientProcMsgObject* client, const std::string& text) {
+    std::printf("game: sending  \"%s\"\n", text.c_str());
+    if (client->SendData(int32_t(text.size()), text.data()) != ProcMsgOk)
+        std::printf("game: send failed\n");
+}
+
+class GameObserver : public IClientProcMsgObjectEventHandler {
+  public:
+    bool disconnected = false;
+
+    void OnConnected(IClientProcMsgObject*) override { std::printf("game: connected\n"); }
+    void OnConnectFailed(IClientProcMsgObject*, ProcMsgResult code) override {
+        std::printf("game: connection failed, code %d\n", int(code));
+    }
+    void OnDisconnected(IClientProcMsgObject*) override {
+        std::printf("game: disconnected\n");
+        disconnected = true;
+    }
+    // Answering from inside the call is fine: everything runs on this thread.
+    void OnReceive(IClientProcMsgObject* client, int32_t length, const void* data) override {
+        const std::string text(static_cast<const char*>(data), size_t(length));
+        std::printf("game: received \"%s\"\n", text.c_str());
+        if (text == "bye")
+            client->ClosePipe();
+        else
+            Send(client, "game got \"" + text + "\"");
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc < 2) {
+        std::printf("usage: game_host <short pipe name>\n");
+        return 2;
+    }
+    ProcMsgLibrary library;
+    if (!library.Loaded()) {
+        std::printf("game: cannot load VexlorProcMsgHelper.dll\n");
+        return 1;
+    }
+
+    IClientProcMsgObject* client = library.CreateClient();
+    GameObserver observer;
+    client->Init();
+    client->AddEvent(&observer);
+    bool ok = client->Connect(argv[1]) == 1;
+    if (ok) {
+        Send(client, "hello from the game");
+        ok = RunMessagesUntil([&] { return observer.disconnected; }, 30000);
+    }
+
+    library.ReleaseClient(client);
+    DispatchQueuedMessages();
+    return ok ? 0 : 1;
+}
