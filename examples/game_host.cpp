@@ -2,35 +2,35 @@
 // main process, answers each message, and hangs up when told "bye".
 //   game_host.exe <short pipe name>
 #include "MessageLoop.h"
+#include "PrintLine.h"
 #include "ProcMsgLibrary.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
 void Send(IClientProcMsgObject* client, const std::string& text) {
-    std::printf("game: sending  \"%s\"\n", text.c_str());
+    PrintLine("game: sending  \"%s\"", text.c_str());
     if (client->SendData(int32_t(text.size()), text.data()) != ProcMsgOk)
-        std::printf("game: send failed\n");
+        PrintLine("game: send failed");
 }
 
 class GameObserver : public IClientProcMsgObjectEventHandler {
   public:
     bool disconnected = false;
 
-    void OnConnected(IClientProcMsgObject*) override { std::printf("game: connected\n"); }
+    void OnConnected(IClientProcMsgObject*) override { PrintLine("game: connected"); }
     void OnConnectFailed(IClientProcMsgObject*, ProcMsgResult code) override {
-        std::printf("game: connection failed, code %d\n", int(code));
+        PrintLine("game: connection failed, code %d", int(code));
     }
     void OnDisconnected(IClientProcMsgObject*) override {
-        std::printf("game: disconnected\n");
+        PrintLine("game: disconnected");
         disconnected = true;
     }
     // Answering from inside the call is fine: everything runs on this thread.
     void OnReceive(IClientProcMsgObject* client, int32_t length, const void* data) override {
         const std::string text(static_cast<const char*>(data), size_t(length));
-        std::printf("game: received \"%s\"\n", text.c_str());
+        PrintLine("game: received \"%s\"", text.c_str());
         if (text == "bye")
             client->ClosePipe();
         else
@@ -41,14 +41,13 @@ class GameObserver : public IClientProcMsgObjectEventHandler {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
-        std::printf("usage: game_host <short pipe name>\n");
+        PrintLine("usage: game_host <short pipe name>");
         return 2;
     }
     ProcMsgLibrary library;
     if (!library.Loaded()) {
-        std::printf("game: cannot load VexlorProcMsgHelper.dll\n");
+        PrintLine("game: cannot load VexlorProcMsgHelper.dll");
         return 1;
     }
 

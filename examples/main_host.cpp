@@ -2,9 +2,9 @@
 // name on its command line, and trades messages with it.
 //   main_host.exe [path of game_host.exe]
 #include "MessageLoop.h"
+#include "PrintLine.h"
 #include "ProcMsgLibrary.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -15,27 +15,27 @@ class MainObserver : public IServerProcMsgObjectEventHandler {
     int replies = 0;
 
     void OnConnected(IServerProcMsgObject*) override {
-        std::printf("main: game connected\n");
+        PrintLine("main: game connected");
         connected = true;
     }
     void OnConnectFailed(IServerProcMsgObject*, ProcMsgResult code) override {
-        std::printf("main: connection failed, code %d\n", int(code));
+        PrintLine("main: connection failed, code %d", int(code));
         failed = true;
     }
     void OnDisconnected(IServerProcMsgObject*) override {
-        std::printf("main: game disconnected\n");
+        PrintLine("main: game disconnected");
         disconnected = true;
     }
     void OnReceive(IServerProcMsgObject*, int32_t length, const void* data) override {
-        std::printf("main: received \"%.*s\"\n", int(length), static_cast<const char*>(data));
+        PrintLine("main: received \"%.*s\"", int(length), static_cast<const char*>(data));
         ++replies;
     }
 };
 
 void Send(IServerProcMsgObject* server, const std::string& text) {
-    std::printf("main: sending  \"%s\"\n", text.c_str());
+    PrintLine("main: sending  \"%s\"", text.c_str());
     if (server->SendData(int32_t(text.size()), text.data()) != ProcMsgOk)
-        std::printf("main: send failed\n");
+        PrintLine("main: send failed");
 }
 
 // Starts the game host with the short name as its argument, sharing this console.
@@ -54,11 +54,10 @@ HANDLE StartGameHost(const char* path, const char* pipeName) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const char* gameHost = argc > 1 ? argv[1] : "game_host.exe";
     ProcMsgLibrary library;
     if (!library.Loaded()) {
-        std::printf("main: cannot load VexlorProcMsgHelper.dll\n");
+        PrintLine("main: cannot load VexlorProcMsgHelper.dll");
         return 1;
     }
 
@@ -69,14 +68,14 @@ int main(int argc, char** argv) {
     char pipeName[32] = {};
     const ProcMsgResult created = server->CreatePipe(pipeName, sizeof pipeName);
     if (created != ProcMsgOk) {
-        std::printf("main: CreatePipe failed, code %d\n", int(created));
+        PrintLine("main: CreatePipe failed, code %d", int(created));
         return 1;
     }
     server->WaitConnect();
-    std::printf("main: pipe \"%s\" ready, starting the game\n", pipeName);
+    PrintLine("main: pipe \"%s\" ready, starting the game", pipeName);
     HANDLE game = StartGameHost(gameHost, pipeName);
     if (!game) {
-        std::printf("main: cannot start %s\n", gameHost);
+        PrintLine("main: cannot start %s", gameHost);
         return 1;
     }
 
@@ -97,6 +96,6 @@ int main(int argc, char** argv) {
     if (WaitForSingleObject(game, 10000) == WAIT_OBJECT_0)
         GetExitCodeProcess(game, &gameExit);
     CloseHandle(game);
-    std::printf("main: done, %s\n", ok && gameExit == 0 ? "exchange complete" : "exchange FAILED");
+    PrintLine("main: done, %s", ok && gameExit == 0 ? "exchange complete" : "exchange FAILED");
     return ok && gameExit == 0 ? 0 : 1;
 }
