@@ -43,10 +43,14 @@ void AttachLibrary() {
     WNDCLASSA cls = {};
     cls.lpfnWndProc = &HelperWndProc;
     cls.lpszClassName = kHelperWindowName;
-    RegisterClassA(&cls);
+    const bool registered = RegisterClassA(&cls) != 0;
     g_hHelperWnd =
         CreateWindowExA(0, kHelperWindowName, kHelperWindowName, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    // The class can outlive an earlier load that was unloaded from another thread; its
+    // procedure is DefWindowProcA then, so this window gets the real one of its own.
+    if (!registered && g_hHelperWnd)
+        SetWindowLongPtrA(g_hHelperWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HelperWndProc));
 }
 
 void DetachLibrary() {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -217,6 +218,42 @@ TEST(DllEarlyUnloadTest, FreeLibraryWithLiveObjectsLeavesThemWorking) {
     EXPECT_EQ(server->IsConnected(), 1);
     EXPECT_EQ(client->SendData(5, "still"), ProcMsgOk);
     EXPECT_TRUE(PumpUntil([&] { return observer->serverGot == "still"; }, 10000));
+}
+
+// Unloaded from a thread that does not own the helper window: the window is made harmless and
+// closed by its own thread, and the next load works as the first did.
+TEST(DllForeignThreadUnloadTest, TheHelperWindowIsClosedByItsThreadAndALaterLoadWorks) {
+    HMODULE dll = LoadLibraryA(kDll);
+    ASSERT_NE(dll, nullptr);
+    std::thread([dll] { FreeLibrary(dll); }).join();
+    EXPECT_EQ(GetModuleHandleA(kDll), nullptr);
+    EXPECT_TRUE(PumpUntil([] { return !FindWindowA("VexlorProcMsgHelper", nullptr); }, 5000));
+
+    {
+        ProcMsgLibrary library;
+        ASSERT_TRUE(library.Loaded());
+        Pair pair(library);
+        pair.Release();
+        // A release that was not carried out would still hold the library.
+    }
+    EXPECT_EQ(GetModuleHandleA(kDll), nullptr);
+}
+
+// A host that frees the library once too often while an object is registered: the detach
+// tears the object down itself.
+TEST(DllOverReleaseTest, DetachTearsDownWhatIsStillRegistered) {
+    HMODULE dll = LoadLibraryA(kDll);
+    ASSERT_NE(dll, nullptr);
+    auto create = reinterpret_cast<CreateServerProcMsgObjectFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(dll, "CreateServerProcMsgObject")));
+    IServerProcMsgObject* server = create();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->Init(), 1);
+    FreeLibrary(dll);
+    EXPECT_NE(GetModuleHandleA(kDll), nullptr) << "the object's reference keeps it";
+    FreeLibrary(dll);
+    EXPECT_EQ(GetModuleHandleA(kDll), nullptr);
+    EXPECT_EQ(FindWindowA("VexlorProcMsgHelper", nullptr), nullptr);
 }
 
 } // namespace
