@@ -1,4 +1,5 @@
 // The DLL as a host loads it: its exports, and what loading and unloading leave behind.
+#include "HelperWindows.h"
 #include "MessagePump.h"
 #include "ProcMsgLibrary.h"
 
@@ -168,7 +169,7 @@ void ContractCycle(bool connect) {
         pair.Release();
     }
     EXPECT_EQ(GetModuleHandleA(kDll), nullptr);
-    EXPECT_EQ(FindWindowA("VexlorProcMsgHelper", nullptr), nullptr);
+    EXPECT_EQ(HelperWindowsOfThisProcess(), 0);
 }
 
 class DllUnloadTest : public ::testing::TestWithParam<bool> {};
@@ -227,7 +228,7 @@ TEST(DllForeignThreadUnloadTest, TheHelperWindowIsClosedByItsThreadAndALaterLoad
     ASSERT_NE(dll, nullptr);
     std::thread([dll] { FreeLibrary(dll); }).join();
     EXPECT_EQ(GetModuleHandleA(kDll), nullptr);
-    EXPECT_TRUE(PumpUntil([] { return !FindWindowA("VexlorProcMsgHelper", nullptr); }, 5000));
+    EXPECT_TRUE(PumpUntil([] { return HelperWindowsOfThisProcess() == 0; }, 5000));
 
     {
         ProcMsgLibrary library;
@@ -253,7 +254,7 @@ TEST(DllOverReleaseTest, DetachTearsDownWhatIsStillRegistered) {
     EXPECT_NE(GetModuleHandleA(kDll), nullptr) << "the object's reference keeps it";
     FreeLibrary(dll);
     EXPECT_EQ(GetModuleHandleA(kDll), nullptr);
-    EXPECT_EQ(FindWindowA("VexlorProcMsgHelper", nullptr), nullptr);
+    EXPECT_EQ(HelperWindowsOfThisProcess(), 0);
 }
 
 } // namespace

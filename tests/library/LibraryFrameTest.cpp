@@ -1,6 +1,7 @@
 // The library frame driven from inside one process: registries, deferred releases, detach.
 #include "FakeControllers.h"
 #include "LibraryFrame.h"
+#include "HelperWindows.h"
 #include "MessagePump.h"
 #include "VexlorProcMsgHelper.h"
 
@@ -68,7 +69,12 @@ class LibraryFrameTest : public ::testing::Test {
 };
 
 TEST_F(LibraryFrameTest, HelperWindowBelongsToTheLoadingThreadAndAnswersByDefault) {
-    EXPECT_EQ(FindWindowA("VexlorProcMsgHelper", "VexlorProcMsgHelper"), g_hHelperWnd);
+    EXPECT_EQ(HelperWindowsOfThisProcess(), 1);
+    char text[64] = {};
+    GetClassNameA(g_hHelperWnd, text, sizeof text);
+    EXPECT_STREQ(text, "VexlorProcMsgHelper");
+    GetWindowTextA(g_hHelperWnd, text, sizeof text);
+    EXPECT_STREQ(text, "VexlorProcMsgHelper");
     EXPECT_EQ(GetWindowThreadProcessId(g_hHelperWnd, nullptr), GetCurrentThreadId());
     EXPECT_FALSE(IsWindowVisible(g_hHelperWnd));
     EXPECT_EQ(SendMessageA(g_hHelperWnd, WM_GETTEXTLENGTH, 0, 0), 19);
@@ -173,7 +179,7 @@ TEST_F(LibraryFrameTest, DetachTearsDownServersFirstEachKindInCreationOrderTelli
                       "C1.ClearEventHandler", "C1.Uninit", "C1.delete", //
                       "C2.ClearEventHandler", "C2.Uninit", "C2.delete"}));
     EXPECT_EQ(observer.calls, 0);
-    EXPECT_EQ(FindWindowA("VexlorProcMsgHelper", nullptr), nullptr);
+    EXPECT_EQ(HelperWindowsOfThisProcess(), 0);
 }
 
 } // namespace
