@@ -61,7 +61,7 @@ class IClientProcMsgObjectEventHandler {
   public:
     // Connect opened the pipe and sent the greeting; called before Connect returns.
     virtual void OnConnected(IClientProcMsgObject* object) = 0;
-    // Connect failed (code 2, 11, 12 or 13); called before Connect returns.
+    // Connect failed (code 11, 12 or 13); called before Connect returns.
     virtual void OnConnectFailed(IClientProcMsgObject* object, ProcMsgResult code) = 0;
     // The pipe broke: the server went away or refused the greeting, or ClosePipe was called.
     virtual void OnDisconnected(IClientProcMsgObject* object) = 0;
