@@ -17,17 +17,15 @@
 
 #ifdef _WIN32
 #include "BenchPeer.h"
-#include "LinkBench.h"
-#include "PeerProcess.h"
-#include "RawPipeLink.h"
-
-#include <windows.h>
-#endif
-#ifdef VEXLOR_BENCH_CHANNEL
 #include "ChannelClientLink.h"
 #include "ChannelServerLink.h"
 #include "HeapCounter.h"
+#include "LinkBench.h"
+#include "PeerProcess.h"
 #include "ProcessMemory.h"
+#include "RawPipeLink.h"
+
+#include <windows.h>
 #endif
 
 namespace {
@@ -112,10 +110,6 @@ struct RawPart {
     bool Stop() { return bench->StopPeer() && peer.Wait(kPeerExitTimeoutMs) == 0; }
 };
 
-#endif
-
-#ifdef VEXLOR_BENCH_CHANNEL
-
 constexpr const char* kDllName = "VexlorProcMsgHelper.dll";
 constexpr const char* kMemoryGroup = "memory";
 constexpr int kHeapMessages = 100;
@@ -198,10 +192,6 @@ bool MeasureMemory(ChannelPart& channel, BenchTable& table) {
     return true;
 }
 
-#endif
-
-#ifdef _WIN32
-
 int RunPeer(const Options& o) {
     if (o.peerKind == kRawPeer || o.peerKind == kRawCipherPeer) {
         CSymmetryCrypt cipher;
@@ -210,7 +200,6 @@ int RunPeer(const Options& o) {
             return 1;
         return BenchPeer(link, nullptr).Run();
     }
-#ifdef VEXLOR_BENCH_CHANNEL
     if (o.peerKind == "channel") {
         HeapCounter::Install(GetModuleHandleA(kDllName));
         ChannelClientLink link;
@@ -220,7 +209,6 @@ int RunPeer(const Options& o) {
         const uint32_t handles = ProcessMemory::HandleCount() - before;
         return BenchPeer(link, [handles] { return OwnStats(handles); }).Run();
     }
-#endif
     return 2;
 }
 
@@ -258,8 +246,6 @@ int main(int argc, char** argv) {
         }
         parts.push_back(raw.bench.get());
     }
-#endif
-#ifdef VEXLOR_BENCH_CHANNEL
     HeapCounter::Install(GetModuleHandleA(kDllName));
     ChannelPart channel;
     if (Wants(options, "channel")) {
@@ -290,8 +276,6 @@ int main(int argc, char** argv) {
         faults += raw.bench->Faults();
         ok = raw.Stop() && ok;
     }
-#endif
-#ifdef VEXLOR_BENCH_CHANNEL
     if (channel.bench) {
         ok = ok && MeasureMemory(channel, table);
         checked += channel.bench->Checked();
