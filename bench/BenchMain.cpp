@@ -1,0 +1,307 @@
+// The benchmark: the cipher against its bare block function, the raw pipe, and (on Windows)
+// the channel through the DLL, run side by side, printed as one table and written as CSV.
+//   vexlor_bench [--reps N] [--warmup N] [--parts cipher,raw,raw+cipher,channel]
+//                [--csv FILE] [--merge FILE]
+//   vexlor_bench --peer raw|raw+cipher|channel NAME   (started by the driver itself)
+#include "BenchTable.h"
+#include "CipherBench.h"
+#include "GoalReport.h"
+#include "IBenchPart.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include "BenchPeer.h"
+#include "ChannelClientLink.h"
+#include "ChannelServerLink.h"
+#include "HeapCounter.h"
+#include "LinkBench.h"
+#include "PeerProcess.h"
+#include "ProcessMemory.h"
+#include "RawPipeLink.h"
+
+#include <windows.h>
+#endif
+
+namespace {
+
+struct Options {
+    int reps = 9;
+    int warmup = 1;
+    std::string parts = "cipher,raw,raw+cipher,channel";
+    std::string csv;
+    std::string merge;
+    std::string peerKind;
+    std::string peerName;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--reps" && hasValue)
+            o.reps = std::atoi(argv[++i]);
+        else if (arg == "--warmup" && hasValue)
+            o.warmup = std::atoi(argv[++i]);
+        else if (arg == "--parts" && hasValue)
+            o.parts = argv[++i];
+        else if (arg == "--csv" && hasValue)
+            o.csv = argv[++i];
+        else if (arg == "--merge" && hasValue)
+            o.merge = argv[++i];
+        else if (arg == "--peer" && i + 2 < argc) {
+            o.peerKind = argv[++i];
+            o.peerName = argv[++i];
+        } else
+            return false;
+    }
+    return o.reps > 0 && o.warmup >= 0;
+}
+
+bool Wants(const Options& o, const char* part) {
+    return ("," + o.parts + ",").find(std::string(",") + part + ",") != std::string::npos;
+}
+
+std::string Platform() {
+    const char* arch = sizeof(void*) == 4 ? "i686" : "x86_64";
+#ifdef _WIN32
+    // Wine's ntdll exports this; Windows' does not.
+    const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version");
+    return std::string(wine ? "wine-" : "win-") + arch;
+#else
+    return std::string("host-") + arch;
+#endif
+}
+
+#ifdef _WIN32
+
+constexpr uint32_t kConnectTimeoutMs = 30000;
+constexpr uint32_t kPeerExitTimeoutMs = 10000;
+
+constexpr const char* kRawPeer = "raw";
+constexpr const char* kRawCipherPeer = "raw+cipher";
+
+// A raw pipe to a peer process of its own; the link's pipe goes when the peer has gone.
+struct RawPart {
+    RawPart(const char* group, const char* peerKind, CEncryptBase* cipher)
+        : group(group), peerKind(peerKind), link(cipher) {}
+
+    const char* group;
+    const char* peerKind;
+    RawPipeLink link;
+    PeerProcess peer;
+    std::unique_ptr<LinkBench> bench;
+
+    bool Start() {
+        const std::string path = "\\\\.\\pipe\\VexlorBenchRaw_" +
+                                 std::to_string(GetCurrentProcessId()) + "_" +
+                                 std::to_string(GetTickCount()) + "_" + group;
+        if (!link.Listen(path) || !peer.Start(std::string("--peer ") + peerKind + " " + path) ||
+            !link.WaitClient(kConnectTimeoutMs))
+            return false;
+        bench = std::make_unique<LinkBench>(group, link);
+        return true;
+    }
+    bool Stop() { return bench->StopPeer() && peer.Wait(kPeerExitTimeoutMs) == 0; }
+};
+
+constexpr const char* kDllName = "VexlorProcMsgHelper.dll";
+constexpr const char* kMemoryGroup = "memory";
+constexpr int kHeapMessages = 100;
+
+// Both ends of the library's channel, the peer's host in a process of its own.
+struct ChannelPart {
+    ChannelServerLink link;
+    PeerProcess peer;
+    std::unique_ptr<LinkBench> bench;
+    uint32_t handles = 0; // what the connected server end holds
+
+    bool Start() {
+        const uint32_t before = ProcessMemory::HandleCount();
+        std::string name;
+        if (!link.Listen(name) || !peer.Start("--peer channel " + name) ||
+            !link.WaitClient(kConnectTimeoutMs))
+            return false;
+        // Less the handle of the peer process, which is the benchmark's own.
+        handles = ProcessMemory::HandleCount() - before - 1;
+        bench = std::make_unique<LinkBench>(LinkBench::kChannelGroup, link);
+        return true;
+    }
+    bool Stop() {
+        return bench->StopPeer() && link.WaitDisconnected(kPeerExitTimeoutMs) &&
+               peer.Wait(kPeerExitTimeoutMs) == 0;
+    }
+};
+
+// The words of the channel peer's answer to kStats, after the send time that every peer
+// gives; its heap figures count from the previous answer.
+enum PeerStat {
+    kSendTime,
+    kPeakWorkingSet,
+    kHandles,
+    kHeapBlocks,
+    kHeapBytesLow,
+    kHeapBytesHigh,
+    kCount
+};
+
+std::vector<uint32_t> OwnStats(uint32_t handles) {
+    std::vector<uint32_t> words(kCount);
+    words[kPeakWorkingSet] = ProcessMemory::PeakWorkingSetKiB();
+    words[kHandles] = handles;
+    words[kHeapBlocks] = uint32_t(HeapCounter::Allocations());
+    words[kHeapBytesLow] = uint32_t(HeapCounter::Bytes());
+    words[kHeapBytesHigh] = uint32_t(HeapCounter::Bytes() >> 32);
+    HeapCounter::Reset();
+    words.erase(words.begin()); // BenchPeer puts the send time first
+    return words;
+}
+
+// Heap taken by the library per message on each side of a stream, then the pair's memory.
+bool MeasureMemory(ChannelPart& channel, BenchTable& table) {
+    std::vector<uint32_t> peer;
+    for (int32_t size : {64, 65526}) {
+        double unused = 0;
+        if (!channel.bench->PeerStats(peer)) // starts the peer's count afresh
+            return false;
+        HeapCounter::Reset();
+        if (!channel.bench->OneWay(size, kHeapMessages, unused))
+            return false;
+        const double blocks = double(HeapCounter::Allocations()) / kHeapMessages;
+        const double bytes = double(HeapCounter::Bytes()) / kHeapMessages;
+        if (!channel.bench->PeerStats(peer) || peer.size() != kCount)
+            return false;
+        const double peerBytes =
+            double(uint64_t(peer[kHeapBytesHigh]) << 32 | peer[kHeapBytesLow]) / kHeapMessages;
+        table.Add(kMemoryGroup, "heap per message, sending (game)", size, "bytes", peerBytes);
+        table.Add(kMemoryGroup, "heap blocks per message, sending", size, "blocks",
+                  double(peer[kHeapBlocks]) / kHeapMessages);
+        table.Add(kMemoryGroup, "heap per message, receiving (main)", size, "bytes", bytes);
+        table.Add(kMemoryGroup, "heap blocks per message, receiving", size, "blocks", blocks);
+    }
+    table.Add(kMemoryGroup, "peak working set, main process", 0, "KiB",
+              ProcessMemory::PeakWorkingSetKiB());
+    table.Add(kMemoryGroup, "peak working set, game process", 0, "KiB", peer[kPeakWorkingSet]);
+    table.Add(kMemoryGroup, "handles of the connected pair", 0, "handles",
+              channel.handles + peer[kHandles]);
+    return true;
+}
+
+int RunPeer(const Options& o) {
+    if (o.peerKind == kRawPeer || o.peerKind == kRawCipherPeer) {
+        CSymmetryCrypt cipher;
+        RawPipeLink link(o.peerKind == kRawCipherPeer ? &cipher : nullptr);
+        if (!link.Open(o.peerName))
+            return 1;
+        return BenchPeer(link, nullptr).Run();
+    }
+    if (o.peerKind == "channel") {
+        HeapCounter::Install(GetModuleHandleA(kDllName));
+        ChannelClientLink link;
+        const uint32_t before = ProcessMemory::HandleCount();
+        if (!link.Connect(o.peerName))
+            return 1;
+        const uint32_t handles = ProcessMemory::HandleCount() - before;
+        return BenchPeer(link, [handles] { return OwnStats(handles); }).Run();
+    }
+    return 2;
+}
+
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: vexlor_bench [--reps N] [--warmup N] [--parts LIST] "
+                             "[--csv FILE] [--merge FILE]\n");
+        return 2;
+    }
+#ifdef _WIN32
+    if (!options.peerKind.empty())
+        return RunPeer(options);
+#endif
+
+    BenchTable table(Platform());
+    std::vector<IBenchPart*> parts;
+    CipherBench cipher;
+    if (Wants(options, "cipher"))
+        parts.push_back(&cipher);
+#ifdef _WIN32
+    CSymmetryCrypt rawCipher;
+    RawPart raws[] = {{LinkBench::kRawGroup, kRawPeer, nullptr},
+                      {LinkBench::kRawCipherGroup, kRawCipherPeer, &rawCipher}};
+    for (RawPart& raw : raws) {
+        if (!Wants(options, raw.peerKind))
+            continue;
+        if (!raw.Start()) {
+            std::fprintf(stderr, "bench: the %s peer did not connect\n", raw.peerKind);
+            return 1;
+        }
+        parts.push_back(raw.bench.get());
+    }
+    HeapCounter::Install(GetModuleHandleA(kDllName));
+    ChannelPart channel;
+    if (Wants(options, "channel")) {
+        if (!channel.Start()) {
+            std::fprintf(stderr, "bench: the channel peer did not connect\n");
+            return 1;
+        }
+        parts.push_back(channel.bench.get());
+    }
+#endif
+
+    bool ok = true;
+    for (int rep = 0; rep < options.warmup + options.reps && ok; ++rep) {
+        std::fprintf(stderr, "bench: %s %d of %d\n",
+                     rep < options.warmup ? "warm-up" : "repetition",
+                     rep < options.warmup ? rep + 1 : rep - options.warmup + 1,
+                     rep < options.warmup ? options.warmup : options.reps);
+        for (IBenchPart* part : parts)
+            ok = part->RunOnce(table, rep >= options.warmup) && ok;
+    }
+
+    uint64_t checked = 0, faults = 0;
+#ifdef _WIN32
+    for (RawPart& raw : raws) {
+        if (!raw.bench)
+            continue;
+        checked += raw.bench->Checked();
+        faults += raw.bench->Faults();
+        ok = raw.Stop() && ok;
+    }
+    if (channel.bench) {
+        ok = ok && MeasureMemory(channel, table);
+        checked += channel.bench->Checked();
+        faults += channel.bench->Faults();
+        ok = channel.Stop() && ok;
+    }
+#endif
+
+    if (!options.merge.empty() && !table.MergeCsv(options.merge))
+        std::fprintf(stderr, "bench: could not read %s\n", options.merge.c_str());
+    table.Print(stdout);
+    std::printf("\n");
+    const GoalReport report(table);
+    const bool met = report.Print(stdout);
+    report.PrintContext(stdout);
+    if (checked + faults > 0)
+        std::printf("\nmessages checked in order: %llu, lost, cut or out of order: %llu\n",
+                    static_cast<unsigned long long>(checked),
+                    static_cast<unsigned long long>(faults));
+    if (!options.csv.empty() && !table.WriteCsv(options.csv)) {
+        std::fprintf(stderr, "bench: could not write %s\n", options.csv.c_str());
+        ok = false;
+    }
+    if (!ok)
+        std::fprintf(stderr, "bench: a measurement failed\n");
+    // Missed goals are findings, not failures of the run.
+    (void)met;
+    return ok && faults == 0 ? 0 : 1;
+}

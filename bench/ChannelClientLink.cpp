@@ -1,0 +1,45 @@
+#include "ChannelClientLink.h"
+
+namespace {
+// Time for the helper window to carry out the queued release.
+constexpr uint32_t kReleaseMs = 200;
+} // namespace
+
+ChannelClientLink::~ChannelClientLink() {
+    if (object_) {
+        object_->RemoveEvent(this);
+        object_->ClosePipe();
+        ReleaseClientProcMsgObject(object_);
+        object_ = nullptr;
+        PumpUntil([] { return false; }, kReleaseMs);
+    }
+}
+
+bool ChannelClientLink::Connect(const std::string& shortName) {
+    object_ = CreateClientProcMsgObject();
+    if (!object_)
+        return false;
+    object_->Init();
+    object_->AddEvent(this);
+    return object_->Connect(shortName.c_str()) == 1 && Connected();
+}
+
+bool ChannelClientLink::Send(const uint8_t* data, int32_t len) {
+    return object_ && object_->SendData(len, data) == ProcMsgOk;
+}
+
+void ChannelClientLink::OnConnected(IClientProcMsgObject*) {
+    MarkConnected(true);
+}
+
+void ChannelClientLink::OnConnectFailed(IClientProcMsgObject*, ProcMsgResult) {
+    MarkConnected(false);
+}
+
+void ChannelClientLink::OnDisconnected(IClientProcMsgObject*) {
+    MarkBroken();
+}
+
+void ChannelClientLink::OnReceive(IClientProcMsgObject*, int32_t length, const void* data) {
+    Deliver(length, data);
+}

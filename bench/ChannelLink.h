@@ -1,0 +1,37 @@
+#pragma once
+#include "IBenchLink.h"
+
+#include <functional>
+#include <windows.h>
+
+// What both ends of the library's channel share: messages arrive through observer calls from
+// this thread's message loop, which ReceiveOne runs as a host runs it (GetMessage and
+// DispatchMessage), until one message has been handed on.
+class ChannelLink : public IBenchLink {
+  public:
+    ChannelLink();
+    ChannelLink(const ChannelLink&) = delete;
+    ChannelLink& operator=(const ChannelLink&) = delete;
+    ~ChannelLink() override;
+
+    bool ReceiveOne(const Sink& sink, uint32_t timeoutMs) override;
+    // Runs the message loop until done() holds or timeoutMs have passed; returns done().
+    bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+
+  protected:
+    // From the observer's OnReceive.
+    void Deliver(int32_t length, const void* data);
+    void MarkConnected(bool connected) { (connected ? connected_ : failed_) = true; }
+    void MarkBroken() { broken_ = true; }
+    bool Connected() const { return connected_; }
+    bool Failed() const { return failed_ || broken_; }
+
+  private:
+    UINT_PTR timer_ = 0; // wakes the loop now and then, so a deadline is noticed
+    const Sink* sink_ = nullptr;
+    bool delivered_ = false;
+    bool stray_ = false; // a message arrived while nobody waited for one
+    bool connected_ = false;
+    bool failed_ = false;
+    bool broken_ = false;
+};

@@ -1,0 +1,41 @@
+#pragma once
+#include "IBenchLink.h"
+
+#include <CEncryptBase.h>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+// The channel's irreducible part: an overlapped message-mode pipe carrying the same frames (a
+// 12-byte head, then the body, as two writes) with no threads and no windows. Without a cipher
+// the body is the message itself; with one, each message is encrypted before its writes and
+// decrypted after its reads, on the same thread, as the channel's sender and reader do it.
+class RawPipeLink : public IBenchLink {
+  public:
+    explicit RawPipeLink(CEncryptBase* cipher = nullptr) : cipher_(cipher) {}
+    RawPipeLink(const RawPipeLink&) = delete;
+    RawPipeLink& operator=(const RawPipeLink&) = delete;
+    ~RawPipeLink() override;
+
+    // Server end, made as the library makes its pipe: duplex, message mode, one instance,
+    // 4096-byte buffers.
+    bool Listen(const std::string& path);
+    bool WaitClient(uint32_t timeoutMs);
+    // Client end, opened as the library opens it.
+    bool Open(const std::string& path);
+
+    bool Send(const uint8_t* data, int32_t len) override;
+    bool ReceiveOne(const Sink& sink, uint32_t timeoutMs) override;
+
+  private:
+    bool Transfer(bool write, void* bytes, DWORD count, uint32_t timeoutMs);
+    bool MakeEvent();
+
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    HANDLE event_ = nullptr;
+    OVERLAPPED overlapped_{};
+    CEncryptBase* cipher_;
+    std::vector<uint8_t> body_;
+    std::vector<uint8_t> sealed_; // cipher text of the message being sent
+    std::vector<uint8_t> plain_;  // the message decrypted from body_
+};
