@@ -1,20 +1,17 @@
 #pragma once
-#include "HostEndpoint.h"
+#include "ObjectEndpoint.h"
 #include "ProcMsgLibrary.h"
 
 // A client object of the DLL, driven through the public header only.
-class ClientObjectEndpoint : public HostEndpoint, public IClientProcMsgObjectEventHandler {
+class ClientObjectEndpoint : public ObjectEndpoint<IClientProcMsgObject>,
+                             public IClientProcMsgObjectEventHandler {
   public:
     explicit ClientObjectEndpoint(ProcMsgLibrary& library);
-    ~ClientObjectEndpoint() override;
+    ~ClientObjectEndpoint() override { Release(); }
 
     bool IsServer() const override { return false; }
     std::string Prepare() override;
     bool Connect(const std::string& shortName, DWORD timeoutMs) override;
-    int32_t Send(const std::vector<uint8_t>& message) override;
-    int32_t IsConnected() override;
-    void ClosePipe() override;
-    void Release() override;
 
     void OnConnected(IClientProcMsgObject*) override { log_.Connected(); }
     void OnConnectFailed(IClientProcMsgObject*, ProcMsgResult code) override {
@@ -24,8 +21,4 @@ class ClientObjectEndpoint : public HostEndpoint, public IClientProcMsgObjectEve
     void OnReceive(IClientProcMsgObject*, int32_t length, const void* data) override {
         log_.Received(length, static_cast<const uint8_t*>(data));
     }
-
-  private:
-    ProcMsgLibrary& library_;
-    IClientProcMsgObject* object_;
 };

@@ -1,14 +1,8 @@
 #include "ServerObjectEndpoint.h"
-#include "MessagePump.h"
 
 ServerObjectEndpoint::ServerObjectEndpoint(ProcMsgLibrary& library)
-    : library_(library), object_(library.CreateServer()) {
-    object_->Init();
+    : ObjectEndpoint(library.CreateServer(), library.ReleaseServer) {
     object_->AddEvent(this);
-}
-
-ServerObjectEndpoint::~ServerObjectEndpoint() {
-    Release();
 }
 
 std::string ServerObjectEndpoint::Prepare() {
@@ -21,24 +15,4 @@ std::string ServerObjectEndpoint::Prepare() {
 
 bool ServerObjectEndpoint::Connect(const std::string& /*shortName*/, DWORD timeoutMs) {
     return AwaitOutcome(timeoutMs);
-}
-
-int32_t ServerObjectEndpoint::Send(const std::vector<uint8_t>& message) {
-    return object_->SendData(int32_t(message.size()), message.data()) == ProcMsgOk ? 1 : 0;
-}
-
-int32_t ServerObjectEndpoint::IsConnected() {
-    return object_->IsConnected();
-}
-
-void ServerObjectEndpoint::ClosePipe() {
-    object_->ClosePipe();
-}
-
-void ServerObjectEndpoint::Release() {
-    if (object_) {
-        library_.ReleaseServer(object_);
-        object_ = nullptr;
-        PumpFor(0); // the release is carried out when this thread dispatches it
-    }
 }
