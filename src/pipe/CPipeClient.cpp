@@ -1,0 +1,129 @@
+#include "CPipeClient.h"
+#include "ChannelSettings.h"
+#include "PipePath.h"
+#include "PipeTransport.h"
+#include "ProcessUser.h"
+
+namespace {
+
+// Identify, never impersonate: the server may learn who we are but cannot act as us.
+constexpr DWORD kOpenFlags = FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+
+} // namespace
+
+CPipeClient::CPipeClient() {
+    CreatePipeTransport(cipher, sender, receiver);
+}
+
+CPipeClient::~CPipeClient() {
+    DestroyPipeTransport(cipher, sender, receiver);
+}
+
+bool CPipeClient::ServerRunsAsOurUser(HANDLE pipe) {
+    ULONG pid = 0;
+    if (!GetNamedPipeServerProcessId(pipe, &pid))
+        return false;
+    return ProcessUser::OfProcess(pid).SameAs(ProcessUser::OfCurrentProcess());
+}
+
+void CPipeClient::Fail(int32_t code) {
+    if (eventHandler)
+        eventHandler->OnConnectFailed(code);
+}
+
+int32_t CPipeClient::OpenPipe(const char* path) {
+    if (!WaitNamedPipeA(path, NMPWAIT_USE_DEFAULT_WAIT))
+        return 12;
+    const ULONGLONG deadline = GetTickCount64() + kBusyWaitBoundMs;
+    for (;;) {
+        pipe = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
+        if (pipe != INVALID_HANDLE_VALUE)
+            break;
+        if (GetLastError() != ERROR_PIPE_BUSY)
+            return 13;
+        // Another client took the free instance: wait for the next, within the bound.
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline || !WaitNamedPipeA(path, DWORD(deadline - now)))
+            return 12;
+    }
+    if (!serverCheck || !serverCheck(pipe)) {
+        CloseHandle(pipe);
+        pipe = INVALID_HANDLE_VALUE;
+        return 13;
+    }
+    return 0;
+}
+
+int32_t CPipeClient::Connect(const char* shortName) {
+    if (!shortName) {
+        Fail(2);
+        return 0;
+    }
+    // A controller that still holds a connection lets it go before it opens another.
+    Uninit();
+    char path[kPipePathSize] = {};
+    FormatPipePath(path, sizeof path, shortName);
+    if (const int32_t code = OpenPipe(path)) {
+        Fail(code);
+        return 0;
+    }
+    if (!sender || !receiver) {
+        Fail(11);
+        return 0;
+    }
+    sender->Init(&pipe, cipher);
+    receiver->Start(&pipe, cipher);
+    receiver->SetEventHandler(this);
+    const int32_t sent = sender->Send(int32_t(kHandshakeGreetingLen), kHandshakeGreeting);
+    if (eventHandler)
+        eventHandler->OnConnected();
+    return sent;
+}
+
+int32_t CPipeClient::SendData(int32_t length, const uint8_t* data) {
+    if (!IsConnected())
+        return 0;
+    return sender->Send(length, data);
+}
+
+int32_t CPipeClient::IsConnected() {
+    return sender && receiver && pipe != INVALID_HANDLE_VALUE ? 1 : 0;
+}
+
+void CPipeClient::ClosePipe() {
+    if (pipe == INVALID_HANDLE_VALUE)
+        return;
+    // The reader ends (and reports the broken pipe) before the handle goes, so it never
+    // reads from a reused handle value.
+    if (receiver)
+        receiver->StopReader();
+    DisconnectNamedPipe(pipe);
+    CloseHandle(pipe);
+    pipe = INVALID_HANDLE_VALUE;
+}
+
+void CPipeClient::Uninit() {
+    if (sender)
+        sender->Close();
+    if (receiver) {
+        receiver->ClearEventHandler();
+        receiver->StopReader();
+    }
+    if (pipe != INVALID_HANDLE_VALUE) {
+        CloseHandle(pipe);
+        pipe = INVALID_HANDLE_VALUE;
+    }
+    if (receiver)
+        receiver->Close();
+}
+
+void CPipeClient::OnPipeData(int32_t length, const uint8_t* data) {
+    if (eventHandler)
+        eventHandler->OnReceive(length, data);
+}
+
+void CPipeClient::OnPipeBroken() {
+    if (eventHandler)
+        eventHandler->OnDisconnected();
+}

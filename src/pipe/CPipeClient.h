@@ -1,0 +1,54 @@
+#pragma once
+#include "CClientProcMsgController.h"
+#include "CPipeGameReceive.h"
+#include "CPipeGameReceiveEventHandler.h"
+#include "CPipeGameSend.h"
+#include "CSymmetryCrypt.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+// The client end of the channel: opens the server's pipe by its short name, makes sure the
+// server runs as our own user, sends the greeting and carries messages both ways. Connect
+// reports its outcome before it returns; received messages and the broken pipe arrive from
+// the message loop of the thread that called Connect.
+class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEventHandler {
+  public:
+    // The longest a pipe held by another client may keep Connect waiting for a free instance.
+    static constexpr DWORD kBusyWaitBoundMs = 2000;
+    static constexpr size_t kPipePathSize = 128;
+
+    // Decides whether the server end of an opened pipe may hear from us.
+    using ServerCheck = bool (*)(HANDLE pipe);
+    // True when the pipe's server process runs under this process's user account.
+    static bool ServerRunsAsOurUser(HANDLE pipe);
+
+    CPipeClient();
+    CPipeClient(const CPipeClient&) = delete;
+    CPipeClient& operator=(const CPipeClient&) = delete;
+    ~CPipeClient() override;
+
+    void Uninit() override;
+    int32_t SendData(int32_t length, const uint8_t* data) override;
+    int32_t Connect(const char* shortName) override;
+    void ClosePipe() override;
+    int32_t IsConnected() override;
+
+    void OnPipeData(int32_t length, const uint8_t* data) override;
+    void OnPipeBroken() override;
+
+    // Replaces the server check (ServerRunsAsOurUser unless set).
+    void SetServerCheck(ServerCheck check) { serverCheck = check; }
+
+  private:
+    void Fail(int32_t code);
+    // Opens the pipe into `pipe`; 0 on success, else the code to report.
+    int32_t OpenPipe(const char* path);
+
+    CSymmetryCrypt* cipher = nullptr;
+    CPipeGameReceive* receiver = nullptr;
+    CPipeGameSend* sender = nullptr;
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    ServerCheck serverCheck = &ServerRunsAsOurUser;
+};

@@ -1,0 +1,256 @@
+#include "CPipeServer.h"
+#include "DebugText.h"
+#include "FormatWndClassName.h"
+#include "LocalMemory.h"
+#include "PipePath.h"
+#include "PipeTransport.h"
+#include "ProcessUser.h"
+#include "ScopedHandle.h"
+#include "VerifyGreeting.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+HANDLE g_hServerPipe = INVALID_HANDLE_VALUE;
+int32_t g_nServerWndCount = 0;
+CPipeServer::CreateNamedPipeFn CPipeServer::s_createNamedPipe = &CreateNamedPipeA;
+
+namespace {
+
+constexpr DWORD kPipeBufferSize = 4096;
+// What a client's read-write open needs, for the creating user only.
+constexpr DWORD kPipeUserAccess = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
+// Refuse to join a pipe that someone else created under the name.
+constexpr DWORD kPipeOpenMode =
+    PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
+constexpr DWORD kPipeMode =
+    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+
+// What the connection thread takes with it; it frees the block first.
+struct ConnectParams {
+    HWND window;
+    CPipeServer* server;
+    CSymmetryCrypt* cipher;
+    HANDLE stop;
+};
+
+// An access list that lets the given account read and write, and nobody else anything.
+LocalMemory MakeUserOnlyAcl(PSID user) {
+    const DWORD size =
+        sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(user);
+    LocalMemory acl(LocalAlloc(LPTR, size));
+    if (!acl || !InitializeAcl(static_cast<PACL>(acl.get()), size, ACL_REVISION) ||
+        !AddAccessAllowedAce(static_cast<PACL>(acl.get()), ACL_REVISION, kPipeUserAccess, user))
+        return nullptr;
+    return acl;
+}
+
+void DisconnectAndClose(HANDLE pipe) {
+    if (pipe == INVALID_HANDLE_VALUE)
+        return;
+    DisconnectNamedPipe(pipe);
+    CloseHandle(pipe);
+}
+
+} // namespace
+
+CPipeServer::CPipeServer() {
+    CreatePipeTransport(cipher, sender, receiver);
+}
+
+CPipeServer::~CPipeServer() {
+    EndConnectAttempt();
+    DestroyPipeTransport(cipher, sender, receiver);
+}
+
+int32_t CPipeServer::Init() {
+    pipe = INVALID_HANDLE_VALUE;
+    closed = 0;
+    window = nullptr;
+    return 1;
+}
+
+int32_t CPipeServer::MakePipeName(char* shortName, int32_t shortSize, char* path,
+                                  int32_t pathSize) {
+    if (!shortName || shortSize < 1)
+        return 0;
+    std::snprintf(shortName, size_t(shortSize), "_p_%lu", GetTickCount());
+    if (path && pathSize >= 1)
+        FormatPipePath(path, size_t(pathSize), shortName);
+    return 1;
+}
+
+int32_t CPipeServer::CreatePipe(const char* path) {
+    g_hServerPipe = INVALID_HANDLE_VALUE;
+    if (!path)
+        return 6;
+    LocalMemory descriptor(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
+    if (!descriptor)
+        return 7;
+    InitializeSecurityDescriptor(descriptor.get(), SECURITY_DESCRIPTOR_REVISION);
+    const ProcessUser user = ProcessUser::OfCurrentProcess();
+    if (!user.Sid())
+        return 8;
+    const LocalMemory acl = MakeUserOnlyAcl(user.Sid());
+    if (!acl ||
+        !SetSecurityDescriptorDacl(descriptor.get(), TRUE, static_cast<PACL>(acl.get()), FALSE))
+        return 8;
+    // Not inheritable: a child's copy would hold the server end open behind the access list.
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    g_hServerPipe = s_createNamedPipe(path, kPipeOpenMode, kPipeMode, 1, kPipeBufferSize,
+                                      kPipeBufferSize, 0, &attributes);
+    return g_hServerPipe != INVALID_HANDLE_VALUE ? 0 : 9;
+}
+
+int32_t CPipeServer::SendData(int32_t length, const uint8_t* data) {
+    if (!data || !IsConnected())
+        return 0;
+    return sender->Send(length, data);
+}
+
+int32_t CPipeServer::IsConnected() {
+    return sender && receiver && closed == 0 && pipe != INVALID_HANDLE_VALUE ? 1 : 0;
+}
+
+void CPipeServer::ClosePipeHandle() {
+    // The reader ends before the handle goes, so it never reads from a reused handle value.
+    if (receiver)
+        receiver->StopReader();
+    DisconnectAndClose(pipe);
+    pipe = INVALID_HANDLE_VALUE;
+}
+
+void CPipeServer::ClosePipe() {
+    if (pipe != INVALID_HANDLE_VALUE) {
+        ClosePipeHandle();
+        g_hServerPipe = INVALID_HANDLE_VALUE;
+    }
+    closed = 1;
+}
+
+void CPipeServer::Uninit() {
+    EndConnectAttempt();
+    if (receiver)
+        receiver->ClearEventHandler();
+    if (pipe != INVALID_HANDLE_VALUE)
+        ClosePipeHandle();
+    closed = 0;
+    if (sender)
+        sender->Close();
+    if (receiver)
+        receiver->Close();
+}
+
+void CPipeServer::OnPipeData(int32_t length, const uint8_t* data) {
+    if (eventHandler)
+        eventHandler->OnReceive(length, data);
+}
+
+void CPipeServer::OnPipeBroken() {
+    if (eventHandler)
+        eventHandler->OnDisconnected();
+}
+
+int32_t CPipeServer::WaitConnect() {
+    EndConnectAttempt(); // one attempt at a time
+    CreateServerWindow();
+    ConnectParams* params = new (std::nothrow) ConnectParams{window, this, cipher, nullptr};
+    if (params && !connectThread.Start(&ConnectThreadProc, params, &params->stop))
+        delete params;
+    return 1;
+}
+
+void CPipeServer::CreateServerWindow() {
+    char name[kWndClassNameSize];
+    FormatWndClassName(name, "VexlorProcPipeServer%d", ++g_nServerWndCount);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &PipeServerWndProc;
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, name, name, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+}
+
+void CPipeServer::EndConnectAttempt() {
+    connectThread.Join();
+    if (window && IsWindow(window)) {
+        MSG msg;
+        if (PeekMessageA(&msg, window, WM_PIPE_CONNECT_DONE, WM_PIPE_CONNECT_DONE, PM_REMOVE)) {
+            // The outcome was posted but never handled: its pipe has no other owner.
+            DisconnectAndClose(g_hServerPipe);
+            g_hServerPipe = INVALID_HANDLE_VALUE;
+        }
+        DestroyWindow(window);
+    }
+    window = nullptr;
+}
+
+DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
+    std::unique_ptr<ConnectParams> taken(static_cast<ConnectParams*>(param));
+    const ConnectParams p = *taken;
+    taken.reset();
+
+    const HANDLE pipe = g_hServerPipe;
+    bool connected = false;
+    const ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event.Get();
+    if (event.Valid() && pipe != INVALID_HANDLE_VALUE) {
+        const DWORD error = ConnectNamedPipe(pipe, &overlapped) ? ERROR_SUCCESS : GetLastError();
+        if (error == ERROR_SUCCESS || error == ERROR_PIPE_CONNECTED) {
+            connected = true; // also when the client opened before the call
+        } else if (error == ERROR_IO_PENDING) {
+            const HANDLE waits[2] = {event.Get(), p.stop};
+            DWORD done = 0;
+            if (WaitForMultipleObjects(2, waits, FALSE, kConnectTimeoutMs) == WAIT_OBJECT_0) {
+                connected = GetOverlappedResult(pipe, &overlapped, &done, FALSE) != 0;
+            } else {
+                // The record and the event stay in use until the connect has really ended.
+                CancelIoEx(pipe, &overlapped);
+                GetOverlappedResult(pipe, &overlapped, &done, TRUE);
+            }
+        }
+    }
+    const bool greeted = connected && VerifyGreeting(p.cipher, p.stop) == 1;
+    // An ended attempt reports nothing, and its pipe has no other owner.
+    const bool ended = WaitForSingleObject(p.stop, 0) == WAIT_OBJECT_0;
+    if (connected && !ended)
+        DebugText(greeted ? "tormek ShakeHand Succ!" : "tormek ShakeHand failed!");
+    if (!greeted || ended) {
+        DisconnectAndClose(pipe);
+        g_hServerPipe = INVALID_HANDLE_VALUE;
+    }
+    if (!ended)
+        PostMessageA(p.window, WM_PIPE_CONNECT_DONE, reinterpret_cast<WPARAM>(p.server), 0);
+    return 1;
+}
+
+LRESULT CALLBACK CPipeServer::PipeServerWndProc(HWND hwnd, UINT message, WPARAM wParam,
+                                                LPARAM lParam) {
+    if (message == WM_PIPE_CONNECT_DONE && wParam)
+        reinterpret_cast<CPipeServer*>(wParam)->OnConnectDone();
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void CPipeServer::OnConnectDone() {
+    connectThread.WaitEnded(); // it has posted: nothing is left for it but to return
+    int32_t code = 4;
+    if (g_hServerPipe != INVALID_HANDLE_VALUE) {
+        // The pipe has its owner now; the slot is free for the next CreatePipe.
+        pipe = g_hServerPipe;
+        g_hServerPipe = INVALID_HANDLE_VALUE;
+        code = 11;
+        if (sender && receiver) {
+            sender->Init(&pipe, cipher);
+            receiver->Start(&pipe, cipher);
+            receiver->SetEventHandler(this);
+            if (eventHandler)
+                eventHandler->OnConnected();
+            return;
+        }
+    }
+    if (eventHandler)
+        eventHandler->OnConnectFailed(code);
+    Uninit();
+}

@@ -1,0 +1,27 @@
+#include "GreetingCheck.h"
+#include "ChannelSettings.h"
+#include "FrameReader.h"
+#include "KeyBlock.h"
+
+#include <cstring>
+
+int32_t GreetingCheck::Run(MessageSource& source, CEncryptBase* cipher) {
+    FrameReader reader(source);
+    if (reader.ReadFrame() != FrameReader::Result::kFrame)
+        return 0;
+    return Matches(reader.Body(), reader.BodyLen(), cipher);
+}
+
+int32_t GreetingCheck::Matches(const uint8_t* body, uint32_t bodyLen, CEncryptBase* cipher) {
+    uint8_t plainArea[kPlainAreaSize] = {};
+    if (cipher && body) {
+        int32_t capacity = kPlainAreaSize;
+        const KeyBlock key;
+        cipher->Decrypt(body, static_cast<int32_t>(bodyLen), key.Data(), plainArea, &capacity);
+    }
+    // Read as a zero-terminated text: the greeting, then the end of the text.
+    return std::memcmp(plainArea, kHandshakeGreeting, kHandshakeGreetingLen) == 0 &&
+                   plainArea[kHandshakeGreetingLen] == 0
+               ? 1
+               : 0;
+}

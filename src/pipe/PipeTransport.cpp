@@ -1,0 +1,27 @@
+#include "PipeTransport.h"
+
+#include <new>
+
+void CreatePipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
+                         CPipeGameReceive*& receiver) {
+    cipher = new (std::nothrow) CSymmetryCrypt;
+    sender = new (std::nothrow) CPipeGameSend;
+    receiver = new (std::nothrow) CPipeGameReceive;
+}
+
+void DestroyPipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
+                          CPipeGameReceive*& receiver) {
+    if (sender) {
+        sender->Close();
+        delete sender;
+        sender = nullptr;
+    }
+    if (receiver) {
+        receiver->ClearEventHandler();
+        receiver->Close();
+        delete receiver;
+        receiver = nullptr;
+    }
+    delete cipher;
+    cipher = nullptr;
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include "CPipeGameReceive.h"
+#include "CPipeGameSend.h"
+#include "CSymmetryCrypt.h"
+
+// Each controller owns a cipher, a sender and a receiver, made with it and released with it.
+// A part that cannot be made stays null; the controller then reports 11 on connecting.
+void CreatePipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
+                         CPipeGameReceive*& receiver);
+// Unbinds and destroys the sender, then the receiver (its reader ends first), then the cipher.
+void DestroyPipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
+                          CPipeGameReceive*& receiver);

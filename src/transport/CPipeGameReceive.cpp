@@ -1,0 +1,183 @@
+#include "CPipeGameReceive.h"
+#include "DebugText.h"
+#include "FormatWndClassName.h"
+#include "FrameReader.h"
+#include "PipeDelivery.h"
+#include "PipeMessageSource.h"
+
+#include <memory>
+#include <new>
+
+int32_t g_nReceiveWndCount = 0;
+
+namespace {
+
+constexpr char kBreakText[] = "Exception Break the Thread";
+constexpr char kHeadText[] = "Exception log out the Thread Read the HeadData";
+constexpr char kDataText[] = "Exception log out the Thread Read the Data";
+
+// What the reader thread takes with it; it frees the block before its first read.
+struct ReceiveThreadParams {
+    HANDLE event;
+    OVERLAPPED overlapped;
+    HANDLE pipe;
+    HWND window;
+    CPipeGameReceive* receiver;
+    CEncryptBase* cipher;
+    HANDLE stop;
+};
+
+void PostBroken(HWND window, CPipeGameReceive* receiver, const char* text) {
+    if (IsWindow(window))
+        PostMessageA(window, WM_PIPE_BROKEN, reinterpret_cast<WPARAM>(receiver), 0);
+    DebugText(text);
+}
+
+} // namespace
+
+CPipeGameReceive::~CPipeGameReceive() {
+    Close();
+}
+
+void CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
+    if (!pipeHandle || *pipeHandle == INVALID_HANDLE_VALUE)
+        return;
+    if (pipeHandle_)
+        Close(); // still started: release the earlier binding first
+    pipeHandle_ = pipeHandle;
+    cipher_ = cipher;
+    event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    overlapped_ = OVERLAPPED{};
+    overlapped_.hEvent = event_;
+    CreateDeliveryWindow();
+
+    ReceiveThreadParams* params = new (std::nothrow)
+        ReceiveThreadParams{event_, overlapped_, *pipeHandle_, window_, this, cipher_, nullptr};
+    if (!params)
+        return;
+    if (!reader_.Start(&ReceiveThreadProc, params, &params->stop))
+        delete params;
+}
+
+void CPipeGameReceive::CreateDeliveryWindow() {
+    char name[kWndClassNameSize];
+    FormatWndClassName(name, "VexlorProcPipeGameReceive%d", ++g_nReceiveWndCount);
+    UnregisterClassA(name, nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &ReceiveWndProc;
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, name, name, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    if (window_)
+        SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
+    if (!param)
+        return 0;
+    std::unique_ptr<ReceiveThreadParams> taken(static_cast<ReceiveThreadParams*>(param));
+    const ReceiveThreadParams p = *taken;
+    taken.reset();
+
+    PipeMessageSource source(p.pipe, p.event, p.stop, INFINITE);
+    FrameReader reader(source);
+    for (;;) {
+        switch (reader.ReadFrame()) {
+        case FrameReader::Result::kFrame:
+            break;
+        case FrameReader::Result::kShortHead:
+            PostBroken(p.window, p.receiver, kBreakText);
+            return 0;
+        case FrameReader::Result::kHeadFailed:
+        case FrameReader::Result::kOversize: // nothing more will be read: the owner must know
+            PostBroken(p.window, p.receiver, kHeadText);
+            return 0;
+        case FrameReader::Result::kBodyFailed:
+            PostBroken(p.window, p.receiver, kDataText);
+            DebugText(kDataText);
+            return 0;
+        }
+        if (!IsWindow(p.window)) {
+            DebugText(kDataText);
+            return 0;
+        }
+        std::unique_ptr<uint8_t[]> record = reader.Decode(p.cipher);
+        if (record && PostMessageA(p.window, WM_PIPE_DATA, reinterpret_cast<WPARAM>(p.receiver),
+                                   reinterpret_cast<LPARAM>(record.get())))
+            record.release(); // the window procedure frees it now
+    }
+}
+
+LRESULT CALLBACK CPipeGameReceive::ReceiveWndProc(HWND hwnd, UINT message, WPARAM wParam,
+                                                  LPARAM lParam) {
+    CPipeGameReceive* receiver = reinterpret_cast<CPipeGameReceive*>(wParam);
+    if (message == WM_PIPE_DATA) {
+        if (!lParam)
+            return 1;
+        std::unique_ptr<uint8_t[]> record(reinterpret_cast<uint8_t*>(lParam));
+        if (receiver)
+            receiver->FireData(PipeDeliveryLength(record.get()), PipeDeliveryData(record.get()));
+    } else if (message == WM_PIPE_BROKEN) {
+        if (receiver)
+            receiver->FireBroken();
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void CPipeGameReceive::StopReader() {
+    reader_.Join();
+}
+
+// Nothing queued for the window may outlive it: a later window could get the same handle.
+void CPipeGameReceive::DropQueuedDeliveries() {
+    MSG msg;
+    while (PeekMessageA(&msg, window_, WM_PIPE_DATA, WM_PIPE_BROKEN, PM_REMOVE)) {
+        if (msg.message == WM_PIPE_DATA)
+            delete[] reinterpret_cast<uint8_t*>(msg.lParam);
+    }
+}
+
+void CPipeGameReceive::Close() {
+    StopReader();
+    if (window_ && IsWindow(window_)) {
+        DropQueuedDeliveries();
+        DestroyWindow(window_);
+    }
+    window_ = nullptr;
+    CloseEvent();
+    pipeHandle_ = nullptr;
+    cipher_ = nullptr;
+    eventHandler_ = nullptr;
+    overlapped_ = OVERLAPPED{};
+}
+
+HWND CPipeGameReceive::GetWindow() {
+    return window_;
+}
+
+int32_t CPipeGameReceive::CloseEvent() {
+    if (event_) {
+        CloseHandle(event_);
+        event_ = nullptr;
+    }
+    return 1;
+}
+
+void CPipeGameReceive::FireData(int32_t length, const uint8_t* data) {
+    if (eventHandler_)
+        eventHandler_->OnPipeData(length, data);
+}
+
+void CPipeGameReceive::FireBroken() {
+    if (eventHandler_)
+        eventHandler_->OnPipeBroken();
+}
+
+void CPipeGameReceive::SetEventHandler(CPipeGameReceiveEventHandler* handler) {
+    eventHandler_ = handler;
+}
+
+void CPipeGameReceive::ClearEventHandler() {
+    eventHandler_ = nullptr;
+}

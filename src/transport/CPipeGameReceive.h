@@ -1,0 +1,60 @@
+#pragma once
+#include "CEncryptBase.h"
+#include "CPipeGameReceiveEventHandler.h"
+#include "WorkerThread.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+constexpr UINT WM_PIPE_DATA = WM_USER + 102;
+constexpr UINT WM_PIPE_BROKEN = WM_USER + 103;
+
+// Numbers the delivery window classes of the process; the first window is number 1.
+extern int32_t g_nReceiveWndCount;
+
+// The receiving half of one connection. A reader thread reads and decrypts frames and posts each
+// message, or the broken pipe, to a hidden window of the thread that called Start; that window's
+// procedure calls the event handler there.
+//
+// The owner stops the reader (StopReader) before it closes the pipe, so the reader never reads
+// from a handle value that may already name another object; Close and the destructor stop it too
+// before they release anything the reader uses. A reader stopped this way still reports the
+// broken pipe while the window exists.
+class CPipeGameReceive final {
+  public:
+    CPipeGameReceive() = default;
+    CPipeGameReceive(const CPipeGameReceive&) = delete;
+    CPipeGameReceive& operator=(const CPipeGameReceive&) = delete;
+    ~CPipeGameReceive();
+
+    // Binds to the handle in *pipeHandle (read once, now) and starts the reader; nothing happens
+    // when it holds INVALID_HANDLE_VALUE. A receiver still started is closed first.
+    virtual void Start(HANDLE* pipeHandle, CEncryptBase* cipher);
+    // Stops the reader, frees deliveries still queued, destroys the window, unbinds.
+    virtual void Close();
+    virtual HWND GetWindow();
+    virtual int32_t CloseEvent();
+    virtual void FireData(int32_t length, const uint8_t* data);
+    virtual void FireBroken();
+    virtual void SetEventHandler(CPipeGameReceiveEventHandler* handler);
+    virtual void ClearEventHandler();
+
+    // Ends the reader and waits for it; it posts WM_PIPE_BROKEN on its way out if the window
+    // exists. Safe to call at any time, also when no reader runs.
+    void StopReader();
+
+  private:
+    static LRESULT CALLBACK ReceiveWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static DWORD WINAPI ReceiveThreadProc(void* param);
+    void CreateDeliveryWindow();
+    void DropQueuedDeliveries();
+
+    WorkerThread reader_;
+    HWND window_ = nullptr;
+    HANDLE* pipeHandle_ = nullptr;
+    HANDLE event_ = nullptr;
+    OVERLAPPED overlapped_{};
+    CEncryptBase* cipher_ = nullptr;
+    CPipeGameReceiveEventHandler* eventHandler_ = nullptr;
+};

@@ -1,0 +1,7 @@
+#include "PipePath.h"
+
+#include <cstdio>
+
+void FormatPipePath(char* path, size_t pathSize, const char* shortName) {
+    std::snprintf(path, pathSize, "%s%s", kPipePathPrefix, shortName);
+}

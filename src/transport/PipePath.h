@@ -1,0 +1,8 @@
+#pragma once
+#include <cstddef>
+
+// Every channel pipe lives under this prefix; the short name that the host hands on follows it.
+constexpr char kPipePathPrefix[] = "\\\\.\\PIPE\\VEXLOR";
+
+// Writes prefix + shortName into path (pathSize bytes, at least 1), cut to fit.
+void FormatPipePath(char* path, size_t pathSize, const char* shortName);

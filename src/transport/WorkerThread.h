@@ -1,0 +1,33 @@
+#pragma once
+#include <windows.h>
+
+// Owns one worker thread and the manual-reset event that tells it to stop. The worker must
+// include StopEvent() in every blocking wait (apart from waiting out I/O that it has just
+// cancelled); that is what lets Join wait without a time-out.
+class WorkerThread {
+  public:
+    WorkerThread() = default;
+    ~WorkerThread() { Join(); }
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Runs proc(param) on a new thread, first writing the stop event to *stopSlot (a field of
+    // param) so the worker finds it. False when the event or the thread could not be made;
+    // param is then still the caller's. A worker still running is joined first.
+    bool Start(LPTHREAD_START_ROUTINE proc, void* param, HANDLE* stopSlot);
+    // The event the worker watches; null when no worker was started.
+    HANDLE StopEvent() const { return stop_; }
+    bool Running() const { return thread_ != nullptr; }
+    // Asks the worker to stop.
+    void Stop();
+    // Stops the worker, waits until it has ended and releases the thread and the event.
+    void Join();
+    // Waits until the worker has ended by itself (it is past every wait), then releases it.
+    void WaitEnded();
+
+  private:
+    void Release();
+
+    HANDLE thread_ = nullptr;
+    HANDLE stop_ = nullptr;
+};

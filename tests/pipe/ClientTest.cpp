@@ -1,0 +1,150 @@
+#include "CPipeClient.h"
+#include "MessagePump.h"
+#include "RawPipe.h"
+#include "RecordingHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using ClientHandler = RecordingHandler<CClientProcMsgControllerEventHandler>;
+
+constexpr unsigned kWaitMs = 10000;
+
+// A client controller against a raw server end of the test's own name.
+class ClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        client.Init();
+        client.SetEventHandler(&events);
+    }
+    void TearDown() override {
+        client.ClearEventHandler();
+        client.Uninit();
+    }
+    void ConnectToRawServer() {
+        server = RawPipe::CreateServer(name.path);
+        ASSERT_TRUE(server.Valid());
+        ASSERT_EQ(client.Connect(name.shortName.c_str()), 1);
+        ASSERT_EQ(events.connected, 1);
+    }
+
+    const TestPipeName name;
+    ClientHandler events;
+    RawPipe server;
+    CPipeClient client;
+};
+
+TEST_F(ClientTest, ANewClientIsNotConnectedAndSendsNothing) {
+    const uint8_t byte = 1;
+    EXPECT_EQ(client.IsConnected(), 0);
+    EXPECT_EQ(client.SendData(1, &byte), 0);
+}
+
+TEST_F(ClientTest, FailuresAreReportedBeforeConnectReturns) {
+    EXPECT_EQ(client.Connect(nullptr), 0);
+    EXPECT_EQ(events.failed, std::vector<int32_t>{2});
+    events.failed.clear();
+    EXPECT_EQ(client.Connect(name.shortName.c_str()), 0); // no such pipe
+    EXPECT_EQ(events.failed, std::vector<int32_t>{12});
+    EXPECT_EQ(events.connected, 0);
+    EXPECT_EQ(client.IsConnected(), 0);
+}
+
+TEST_F(ClientTest, ConnectGreetsFirstAndReportsBeforeItReturns) {
+    ConnectToRawServer();
+    EXPECT_EQ(client.IsConnected(), 1);
+    Bytes first;
+    ASSERT_TRUE(server.ReadFrame(&first));
+    EXPECT_EQ(first, GreetingBytes());
+}
+
+TEST_F(ClientTest, MessagesTravelBothWays) {
+    ConnectToRawServer();
+    Bytes first;
+    ASSERT_TRUE(server.ReadFrame(&first));
+    const Bytes out = PatternBytes(300);
+    ASSERT_EQ(client.SendData(int32_t(out.size()), out.data()), 1);
+    Bytes got;
+    ASSERT_TRUE(server.ReadFrame(&got));
+    EXPECT_EQ(got, out);
+    ASSERT_TRUE(server.WriteFrame(PatternBytes(40, 5)));
+    ASSERT_TRUE(PumpUntil([&] { return !events.received.empty(); }, kWaitMs));
+    EXPECT_EQ(events.received[0], PatternBytes(40, 5));
+}
+
+TEST_F(ClientTest, AServerOfAnotherUserHearsNothing) {
+    server = RawPipe::CreateServer(name.path);
+    client.SetServerCheck([](HANDLE) { return false; });
+    EXPECT_EQ(client.Connect(name.shortName.c_str()), 0);
+    EXPECT_EQ(events.failed, std::vector<int32_t>{13});
+    EXPECT_EQ(events.connected, 0);
+    EXPECT_EQ(client.IsConnected(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return server.PeerGone(); }, kWaitMs)) << "the handle was closed";
+    Bytes written;
+    EXPECT_FALSE(server.ReadFrame(&written)) << "no greeting reached the server";
+}
+
+TEST_F(ClientTest, TheServerCheckAcceptsAServerOfOurOwnUser) {
+    server = RawPipe::CreateServer(name.path);
+    RawPipe opened = RawPipe::Open(name.path);
+    ASSERT_TRUE(opened.Valid());
+    EXPECT_TRUE(CPipeClient::ServerRunsAsOurUser(opened.Handle()));
+}
+
+TEST_F(ClientTest, APipeHeldByAnotherClientIsGivenUpWithinTheBound) {
+    server = RawPipe::CreateServer(name.path);
+    RawPipe holder = RawPipe::Open(name.path);
+    ASSERT_TRUE(holder.Valid());
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(client.Connect(name.shortName.c_str()), 0);
+    EXPECT_LT(GetTickCount64() - start, CPipeClient::kBusyWaitBoundMs + 1000u);
+    EXPECT_EQ(events.failed, std::vector<int32_t>{12});
+}
+
+TEST_F(ClientTest, ClosePipeDisconnectsAtOnceAndReportsFromTheMessageLoop) {
+    ConnectToRawServer();
+    client.ClosePipe();
+    EXPECT_EQ(client.IsConnected(), 0);
+    EXPECT_EQ(events.disconnected, 0);
+    ASSERT_TRUE(PumpUntil([&] { return events.disconnected > 0; }, kWaitMs));
+    client.ClosePipe();
+    PumpFor(100);
+    EXPECT_EQ(events.disconnected, 1);
+    const uint8_t byte = 1;
+    EXPECT_EQ(client.SendData(1, &byte), 0);
+}
+
+TEST_F(ClientTest, UninitAfterClosePipeClosesNothingTwice) {
+    server = RawPipe::CreateServer(name.path);
+    const DWORD before = ProcessHandleCount();
+    ASSERT_EQ(client.Connect(name.shortName.c_str()), 1);
+    client.ClosePipe();
+    client.Uninit();
+    client.Uninit();
+    EXPECT_EQ(ProcessHandleCount(), before);
+}
+
+TEST_F(ClientTest, ALongShortNameIsCutToThePathBuffer) {
+    const std::string longName = name.shortName + std::string(150, 'n');
+    std::string path = "\\\\.\\PIPE\\VEXLOR" + longName;
+    path.resize(CPipeClient::kPipePathSize - 1);
+    server = RawPipe::CreateServer(path);
+    ASSERT_TRUE(server.Valid());
+    EXPECT_EQ(client.Connect(longName.c_str()), 1);
+}
+
+TEST_F(ClientTest, TheServerGoingAwayIsReportedAndTheClientStaysConnected) {
+    ConnectToRawServer();
+    server.Close();
+    ASSERT_TRUE(PumpUntil([&] { return events.disconnected > 0; }, kWaitMs));
+    EXPECT_EQ(client.IsConnected(), 1);
+    const uint8_t byte = 1;
+    EXPECT_EQ(client.SendData(1, &byte), 0);
+}
+
+} // namespace

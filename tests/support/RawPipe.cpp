@@ -1,0 +1,151 @@
+#include "RawPipe.h"
+#include "CSymmetryCrypt.h"
+#include "ChannelSettings.h"
+#include "KeyBlock.h"
+#include "PipeMsgHead.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kIoTimeoutMs = 10000;
+
+// One overlapped transfer, waited for (bounded, so no test can hang on it).
+bool Transfer(HANDLE handle, bool write, void* bytes, DWORD count, DWORD* done) {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    BOOL ok = write ? WriteFile(handle, bytes, count, done, &overlapped)
+                    : ReadFile(handle, bytes, count, done, &overlapped);
+    if (!ok && GetLastError() == ERROR_IO_PENDING) {
+        if (WaitForSingleObject(overlapped.hEvent, kIoTimeoutMs) != WAIT_OBJECT_0)
+            CancelIoEx(handle, &overlapped);
+        ok = GetOverlappedResult(handle, &overlapped, done, TRUE);
+    }
+    CloseHandle(overlapped.hEvent);
+    return ok != FALSE;
+}
+
+} // namespace
+
+TestPipeName::TestPipeName() {
+    static int serial = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "_t_%lu_%d", GetCurrentProcessId(), ++serial);
+    shortName = name;
+    path = std::string("\\\\.\\PIPE\\VEXLOR") + name;
+}
+
+RawPipe RawPipe::CreateServer(const std::string& path) {
+    return RawPipe(CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096,
+                                    4096, 0, nullptr));
+}
+
+RawPipe RawPipe::Open(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OVERLAPPED, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        DWORD mode = PIPE_READMODE_MESSAGE;
+        SetNamedPipeHandleState(h, &mode, nullptr, nullptr);
+    }
+    return RawPipe(h);
+}
+
+RawPipe::RawPipe(RawPipe&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = INVALID_HANDLE_VALUE;
+}
+
+RawPipe& RawPipe::operator=(RawPipe&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        other.handle_ = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+}
+
+RawPipe::~RawPipe() {
+    Close();
+}
+
+void RawPipe::Close() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+}
+
+bool RawPipe::Write(const void* bytes, size_t count) {
+    DWORD done = 0;
+    return Transfer(handle_, true, const_cast<void*>(bytes), DWORD(count), &done) && done == count;
+}
+
+bool RawPipe::WriteHead(uint32_t bodyLen) {
+    const uint32_t head[3] = {bodyLen, 0, 0};
+    return Write(head, sizeof head);
+}
+
+bool RawPipe::WriteFrame(const std::vector<uint8_t>& message, const char* keyPhrase) {
+    CSymmetryCrypt cipher;
+    const int32_t len = int32_t(message.size());
+    std::vector<uint8_t> body(size_t(cipher.GetEncryptLen(len)));
+    std::vector<uint8_t> plain(message);
+    plain.push_back(0); // a valid pointer for the empty message
+    int32_t outLen = 0;
+    if (keyPhrase) {
+        uint8_t key[KeyBlock::kSize] = {};
+        std::memcpy(key, keyPhrase, std::strlen(keyPhrase));
+        cipher.Encrypt(plain.data(), len, key, body.data(), &outLen);
+    } else {
+        const KeyBlock key;
+        cipher.Encrypt(plain.data(), len, key.Data(), body.data(), &outLen);
+    }
+    return WriteHead(uint32_t(outLen)) && Write(body);
+}
+
+bool RawPipe::ReadFrame(std::vector<uint8_t>* message) {
+    PipeMsgHead head{};
+    DWORD done = 0;
+    if (!Transfer(handle_, false, &head, sizeof head, &done) || done != sizeof head ||
+        uint32_t(head.bodyLen) > kMaxBodyLen)
+        return false;
+    std::vector<uint8_t> body(size_t(head.bodyLen) + 1);
+    if (head.bodyLen > 0 && (!Transfer(handle_, false, body.data(), DWORD(head.bodyLen), &done) ||
+                             done != DWORD(head.bodyLen)))
+        return false;
+    CSymmetryCrypt cipher;
+    message->assign(body.size(), 0);
+    int32_t outLen = head.bodyLen;
+    const KeyBlock key;
+    if (!cipher.Decrypt(body.data(), head.bodyLen, key.Data(), message->data(), &outLen))
+        return false;
+    message->resize(size_t(outLen));
+    return true;
+}
+
+bool RawPipe::PeerGone() {
+    DWORD avail = 0;
+    if (PeekNamedPipe(handle_, nullptr, 0, nullptr, &avail, nullptr))
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ||
+           error == ERROR_NO_DATA || error == ERROR_INVALID_HANDLE;
+}
+
+std::vector<uint8_t> PatternBytes(size_t length, uint8_t seed) {
+    std::vector<uint8_t> bytes(length);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = uint8_t(seed + i * 7 + 3);
+    return bytes;
+}
+
+std::vector<uint8_t> GreetingBytes() {
+    return std::vector<uint8_t>(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingLen);
+}
+
+DWORD ProcessHandleCount() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return count;
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A channel pipe name no other test process uses: "_t_<pid>_<n>", and its full path.
+struct TestPipeName {
+    TestPipeName();
+    std::string shortName;
+    std::string path;
+};
+
+// One end of a pipe, driven without the library: the test's stand-in for a peer that writes
+// whatever frames it likes. Blocking I/O.
+class RawPipe {
+  public:
+    // The server end of a new single-instance message-mode pipe (overlapped, as the library's).
+    static RawPipe CreateServer(const std::string& path);
+    // A client end opened on path (message read mode).
+    static RawPipe Open(const std::string& path);
+
+    RawPipe() = default;
+    RawPipe(RawPipe&& other) noexcept;
+    RawPipe& operator=(RawPipe&& other) noexcept;
+    ~RawPipe();
+
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Handle() const { return handle_; }
+    // A field holding the handle, for a library object that binds to its owner's field.
+    HANDLE* Field() { return &handle_; }
+    void Close();
+
+    // One pipe message. True when written in full.
+    bool Write(const void* bytes, size_t count);
+    bool Write(const std::vector<uint8_t>& bytes) { return Write(bytes.data(), bytes.size()); }
+    // A frame head announcing bodyLen.
+    bool WriteHead(uint32_t bodyLen);
+    // The frame of message, encrypted under the channel's key (or another 20-character phrase).
+    bool WriteFrame(const std::vector<uint8_t>& message, const char* keyPhrase = nullptr);
+    // Reads one frame and decrypts it; false when none arrives or it does not decrypt.
+    bool ReadFrame(std::vector<uint8_t>* message);
+    // True once the other end has gone (a read or write fails as broken or disconnected).
+    bool PeerGone();
+
+  private:
+    explicit RawPipe(HANDLE handle) : handle_(handle) {}
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// Bytes of a recognisable pattern, different for each seed.
+std::vector<uint8_t> PatternBytes(size_t length, uint8_t seed = 0);
+// The channel's greeting, as a client sends it.
+std::vector<uint8_t> GreetingBytes();
+// How many handles this process holds.
+DWORD ProcessHandleCount();
