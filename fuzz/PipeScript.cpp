@@ -9,7 +9,6 @@ namespace {
 
 enum class Piece { Frame, Greeting, NearBound, Head, CutFrame, ForeignKey, Raw, kMaxValue = Raw };
 
-constexpr size_t kMaxPieces = 16;
 constexpr size_t kMaxMessage = 512;
 constexpr size_t kMaxRaw = 64;
 
@@ -25,9 +24,13 @@ PipeScript::Bytes HeadBytes(const PipeMsgHead& head) {
 
 } // namespace
 
-PipeScript::PipeScript(FuzzedDataProvider& input, CSymmetryCrypt& cipher) : cipher_(cipher) {
-    for (size_t n = 0; n < kMaxPieces && input.remaining_bytes() > 0; ++n) {
-        switch (input.ConsumeEnum<Piece>()) {
+PipeScript::PipeScript(FuzzedDataProvider& input, CSymmetryCrypt& cipher, size_t maxPieces)
+    : cipher_(cipher) {
+    for (size_t n = 0; n < maxPieces && input.remaining_bytes() > 0; ++n) {
+        Piece piece = input.ConsumeEnum<Piece>();
+        if (piece == Piece::NearBound && nearBound_)
+            piece = Piece::Frame;
+        switch (piece) {
         case Piece::Frame:
             AddFrame(input, TakeMessage(input), key_.Data(), SIZE_MAX);
             break;
@@ -42,6 +45,7 @@ PipeScript::PipeScript(FuzzedDataProvider& input, CSymmetryCrypt& cipher) : ciph
         }
         case Piece::NearBound: {
             // Messages whose bodies fall just inside or just outside the body-length bound.
+            nearBound_ = true;
             const size_t len =
                 size_t(kMaxMessageLen) + input.ConsumeIntegralInRange<size_t>(0, 16) - 8;
             AddFrame(input, Bytes(len, input.ConsumeIntegral<uint8_t>()), key_.Data(), SIZE_MAX);

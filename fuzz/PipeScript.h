@@ -21,8 +21,9 @@ class PipeScript {
         Bytes message;
     };
 
-    // The cipher's draws should come from the input too (InputDraws), so a finding replays.
-    PipeScript(FuzzedDataProvider& input, CSymmetryCrypt& cipher);
+    // At most maxPieces pieces. The cipher's draws should come from the input too (InputDraws),
+    // so a finding replays.
+    PipeScript(FuzzedDataProvider& input, CSymmetryCrypt& cipher, size_t maxPieces);
 
     const std::vector<Bytes>& Writes() const { return writes_; }
     // The well-formed frames that open the stream, before any other piece: a reader has to
@@ -39,5 +40,6 @@ class PipeScript {
     const KeyBlock key_;
     std::vector<Bytes> writes_;
     std::vector<Frame> leading_;
-    bool damaged_ = false; // a piece other than a well-formed frame has been written
+    bool damaged_ = false;   // a piece other than a well-formed frame has been written
+    bool nearBound_ = false; // one frame of 64 KiB per script keeps the runs fast
 };
