@@ -8,13 +8,9 @@
 #include "ExactBuffer.h"
 #include "FrameReader.h"
 #include "FuzzCheck.h"
-#include "InputDraws.h"
 #include "KeyBlock.h"
 #include "PipeDelivery.h"
-#include "PipeScript.h"
-#include "ScriptedSource.h"
-
-#include <fuzzer/FuzzedDataProvider.h>
+#include "ScriptedPeer.h"
 
 #include <cstring>
 #include <vector>
@@ -28,8 +24,11 @@ bool SameBytes(const uint8_t* a, const Bytes& b, size_t len) {
 }
 
 // Checks one frame that the reader returned, the n-th of the stream.
-void CheckFrame(const FrameReader& reader, const ScriptedSource& source, const PipeScript& script,
-                CSymmetryCrypt& cipher, bool withCipher, size_t n) {
+void CheckFrame(const FrameReader& reader, ScriptedPeer& peer, size_t n) {
+    const ScriptedSource& source = peer.Source();
+    const PipeScript& script = peer.Script();
+    CSymmetryCrypt& cipher = peer.Cipher();
+    const bool withCipher = peer.ReaderCipher() != nullptr;
     const uint32_t len = reader.BodyLen();
     Require(len == uint32_t(reader.Head().bodyLen), "body length is not the announced one");
     Require(IsBodyLenAccepted(len), "a body beyond the bound was read");
@@ -50,7 +49,7 @@ void CheckFrame(const FrameReader& reader, const ScriptedSource& source, const P
     Bytes plain;
     const bool decrypts = DecryptChecked(
         cipher, DecryptCall{&body, int32_t(len), key.Data(), int32_t(len), NullArg::None}, &plain);
-    const std::unique_ptr<uint8_t[]> record = reader.Decode(withCipher ? &cipher : nullptr);
+    const std::unique_ptr<uint8_t[]> record = reader.Decode(peer.ReaderCipher());
     Require(bool(record) == (withCipher && decrypts), "delivered what does not decrypt, or not");
     if (withCipher && n < script.LeadingFrames().size())
         Require(record != nullptr, "a well-formed frame was not delivered");
@@ -104,22 +103,16 @@ void CheckEnding(FrameReader::Result result, const FrameReader& reader,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider in(data, size);
-    const InputDraws draws(in);
-    CSymmetryCrypt cipher(&InputDraws::Draw);
-    const bool withCipher = in.ConsumeIntegral<uint8_t>() != 0; // rarely without one
-    const PipeScript script(in, cipher, 16);
-
-    ScriptedSource source(script);
-    FrameReader reader(source);
+    ScriptedPeer peer(data, size, 16);
+    FrameReader reader(peer.Source());
     for (size_t frames = 0;; ++frames) {
         const FrameReader::Result result = reader.ReadFrame();
         if (result != FrameReader::Result::kFrame) {
-            CheckEnding(result, reader, source, script, frames);
+            CheckEnding(result, reader, peer.Source(), peer.Script(), frames);
             break;
         }
-        Require(frames < script.Writes().size(), "more frames than pipe messages");
-        CheckFrame(reader, source, script, cipher, withCipher, frames);
+        Require(frames < peer.Script().Writes().size(), "more frames than pipe messages");
+        CheckFrame(reader, peer, frames);
     }
     return 0;
 }

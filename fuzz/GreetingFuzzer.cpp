@@ -8,12 +8,8 @@
 #include "ExactBuffer.h"
 #include "FuzzCheck.h"
 #include "GreetingCheck.h"
-#include "InputDraws.h"
 #include "KeyBlock.h"
-#include "PipeScript.h"
-#include "ScriptedSource.h"
-
-#include <fuzzer/FuzzedDataProvider.h>
+#include "ScriptedPeer.h"
 
 #include <cstring>
 #include <vector>
@@ -31,14 +27,11 @@ bool IsGreetingText(const Bytes& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider in(data, size);
-    const InputDraws draws(in);
-    CSymmetryCrypt cipher(&InputDraws::Draw);
-    const bool withCipher = in.ConsumeIntegral<uint8_t>() != 0; // rarely without one
-    const PipeScript script(in, cipher, 3);
-
-    ScriptedSource source(script);
-    const int32_t verdict = GreetingCheck::Run(source, withCipher ? &cipher : nullptr);
+    ScriptedPeer peer(data, size, 3);
+    const ScriptedSource& source = peer.Source();
+    const PipeScript& script = peer.Script();
+    const bool withCipher = peer.ReaderCipher() != nullptr;
+    const int32_t verdict = GreetingCheck::Run(peer.Source(), peer.ReaderCipher());
     Require(verdict == 0 || verdict == 1, "a verdict other than 0 or 1");
     Require(source.MessagesTaken() <= 2, "read beyond the first frame");
 
@@ -53,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Bytes text;
         const DecryptCall call{&body, int32_t(body.Size()), key.Data(),
                                GreetingCheck::kPlainAreaSize, NullArg::None};
-        Require(DecryptChecked(cipher, call, &text) && IsGreetingText(text),
+        Require(DecryptChecked(peer.Cipher(), call, &text) && IsGreetingText(text),
                 "passed a first frame that is not the greeting");
     }
     return 0;
