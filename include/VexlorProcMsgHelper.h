@@ -1,0 +1,152 @@
+// VexlorProcMsgHelper.dll: an encrypted message channel between two processes on one machine.
+//
+// The main process creates a server object, makes the pipe and passes the short pipe name to
+// the game process by a route of its own; the game process creates a client object and
+// connects with that name. Both then send byte messages each way.
+//
+// Threading: load the DLL, create, drive and release every object on one thread, and let that
+// thread run a window message loop (GetMessage/DispatchMessage or PeekMessage). Every observer
+// call arrives on that thread, from its message loop or from inside Connect.
+//
+// Needs only the standard headers; compiles with MSVC and mingw-w64, 32-bit and 64-bit.
+#ifndef VEXLOR_PROC_MSG_HELPER_H
+#define VEXLOR_PROC_MSG_HELPER_H
+
+#include <stdint.h>
+
+// Result codes of CreatePipe and SendData, and the code passed to OnConnectFailed.
+typedef int32_t ProcMsgResult;
+
+const ProcMsgResult ProcMsgOk = 0;                // pipe created; message written
+const ProcMsgResult ProcMsgNotSent = 1;           // not connected, or the write failed
+const ProcMsgResult ProcMsgNullArgument = 2;      // data, name buffer or short name is null
+const ProcMsgResult ProcMsgNotInitialised = 3;    // Init was not called
+const ProcMsgResult ProcMsgConnectFailed = 4;     // no client within 30 s, or greeting refused
+const ProcMsgResult ProcMsgNoPipeName = 5;        // no short name was made
+const ProcMsgResult ProcMsgNullPipePath = 6;      // internal: no pipe path
+const ProcMsgResult ProcMsgNoSecurityMemory = 7;  // no memory for the pipe's access list
+const ProcMsgResult ProcMsgAccessListNotSet = 8;  // the pipe's access list was not set
+const ProcMsgResult ProcMsgCreatePipeFailed = 9;  // CreateNamedPipeA failed
+const ProcMsgResult ProcMsgTransportMissing = 11; // out of memory when the connection completed
+const ProcMsgResult ProcMsgNoSuchPipe = 12;       // no pipe of that name, or it is busy
+const ProcMsgResult ProcMsgOpenPipeFailed = 13;   // the pipe exists but could not be opened
+
+// The longest message the peer accepts, in bytes.
+const int32_t ProcMsgMaxMessageLength = 65526;
+
+class IServerProcMsgObject;
+class IClientProcMsgObject;
+
+// Implemented by the host to hear from a server object. Calls arrive on the thread that
+// drives the object. object is the pointer CreateServerProcMsgObject returned, so one
+// observer can serve several objects. Observers may add or remove observers, themselves
+// included, from inside a call.
+class IServerProcMsgObjectEventHandler {
+  public:
+    // A client connected and passed the greeting; SendData works from now on.
+    virtual void OnConnected(IServerProcMsgObject* object) = 0;
+    // The connection attempt started by WaitConnect failed (code 4 or 11).
+    virtual void OnConnectFailed(IServerProcMsgObject* object, ProcMsgResult code) = 0;
+    // The pipe broke: the client went away, or ClosePipe was called.
+    virtual void OnDisconnected(IServerProcMsgObject* object) = 0;
+    // One message arrived. data is valid only during the call: copy what you keep.
+    virtual void OnReceive(IServerProcMsgObject* object, int32_t length, const void* data) = 0;
+
+  protected:
+    ~IServerProcMsgObjectEventHandler() {}
+};
+
+// The same for a client object.
+class IClientProcMsgObjectEventHandler {
+  public:
+    // Connect opened the pipe and sent the greeting; called before Connect returns.
+    virtual void OnConnected(IClientProcMsgObject* object) = 0;
+    // Connect failed (code 11, 12 or 13); called before Connect returns.
+    virtual void OnConnectFailed(IClientProcMsgObject* object, ProcMsgResult code) = 0;
+    // The pipe broke: the server went away or refused the greeting, or ClosePipe was called.
+    virtual void OnDisconnected(IClientProcMsgObject* object) = 0;
+    // One message arrived. data is valid only during the call: copy what you keep.
+    virtual void OnReceive(IClientProcMsgObject* object, int32_t length, const void* data) = 0;
+
+  protected:
+    ~IClientProcMsgObjectEventHandler() {}
+};
+
+// The main process's end of the channel. Never delete it: give it back with
+// ReleaseServerProcMsgObject.
+class IServerProcMsgObject {
+  public:
+    // Prepares the object; call it once before anything else. Returns 1.
+    virtual int32_t Init() = 0;
+    // Writes the short pipe name (at most 13 characters and a zero; give 16 bytes or more) to
+    // nameOut and creates the pipe. Returns ProcMsgOk, or 2, 3, 5, 7, 8, 9. Only one server
+    // pipe per process may be between CreatePipe and its OnConnected/OnConnectFailed.
+    virtual ProcMsgResult CreatePipe(char* nameOut, uint32_t size) = 0;
+    // Starts waiting (up to 30 s) for the client. Returns 1 when the wait started, 0 before
+    // Init. The outcome arrives as OnConnected or OnConnectFailed.
+    virtual int32_t WaitConnect() = 0;
+    // Closes the connection; OnDisconnected follows from the message loop.
+    virtual void ClosePipe() = 0;
+    // 1 while connected and not closed, else 0. Stays 1 after the peer left until ClosePipe.
+    virtual int32_t IsConnected() = 0;
+    // Sends one message of at most ProcMsgMaxMessageLength bytes; blocks until it is written.
+    // Returns ProcMsgOk, ProcMsgNotSent, ProcMsgNullArgument or ProcMsgNotInitialised.
+    virtual ProcMsgResult SendData(int32_t length, const void* data) = 0;
+    // Registers an observer (once, however often it is added). It is borrowed, not owned.
+    virtual void AddEvent(IServerProcMsgObjectEventHandler* handler) = 0;
+    // Withdraws an observer; it is not called again.
+    virtual void RemoveEvent(IServerProcMsgObjectEventHandler* handler) = 0;
+    // Call every observer as if the event had happened.
+    virtual void FireConnected() = 0;
+    virtual void FireConnectFailed(ProcMsgResult code) = 0;
+    virtual void FireReceive(int32_t length, const void* data) = 0;
+    virtual void FireDisconnected() = 0;
+
+  protected:
+    ~IServerProcMsgObject() {}
+};
+
+// The game process's end of the channel. Never delete it: give it back with
+// ReleaseClientProcMsgObject.
+class IClientProcMsgObject {
+  public:
+    // Prepares the object; call it once before anything else. Returns 1.
+    virtual int32_t Init() = 0;
+    // Opens the server's pipe by its short name. OnConnected or OnConnectFailed has been
+    // called when it returns. Returns 1 when connected and the greeting was sent, else 0
+    // (also, with no observer call, for a null name or before Init).
+    virtual int32_t Connect(const char* shortName) = 0;
+    // Closes the connection; OnDisconnected follows from the message loop.
+    virtual void ClosePipe() = 0;
+    // 1 while connected and not closed, else 0. Stays 1 after the peer left until ClosePipe.
+    virtual int32_t IsConnected() = 0;
+    // Sends one message of at most ProcMsgMaxMessageLength bytes; blocks until it is written.
+    // Returns ProcMsgOk, ProcMsgNotSent, ProcMsgNullArgument or ProcMsgNotInitialised.
+    virtual ProcMsgResult SendData(int32_t length, const void* data) = 0;
+    // Registers an observer (once, however often it is added). It is borrowed, not owned.
+    virtual void AddEvent(IClientProcMsgObjectEventHandler* handler) = 0;
+    // Withdraws an observer; it is not called again.
+    virtual void RemoveEvent(IClientProcMsgObjectEventHandler* handler) = 0;
+
+  protected:
+    ~IClientProcMsgObject() {}
+};
+
+// The four exports, by name and by ordinal (1 to 4). A release only queues the teardown: it
+// happens when the loading thread next dispatches its messages, and observers are not told.
+// Treat the pointer as gone once released. Before FreeLibrary, release every object and
+// dispatch the queued messages. A release returns nonzero when the teardown was queued.
+extern "C" {
+IServerProcMsgObject* __cdecl CreateServerProcMsgObject(void);
+IClientProcMsgObject* __cdecl CreateClientProcMsgObject(void);
+int32_t __cdecl ReleaseServerProcMsgObject(IServerProcMsgObject* object);
+int32_t __cdecl ReleaseClientProcMsgObject(IClientProcMsgObject* object);
+}
+
+// For hosts that load the DLL with LoadLibraryA and GetProcAddress.
+typedef IServerProcMsgObject*(__cdecl* CreateServerProcMsgObjectFn)(void);
+typedef IClientProcMsgObject*(__cdecl* CreateClientProcMsgObjectFn)(void);
+typedef int32_t(__cdecl* ReleaseServerProcMsgObjectFn)(IServerProcMsgObject* object);
+typedef int32_t(__cdecl* ReleaseClientProcMsgObjectFn)(IClientProcMsgObject* object);
+
+#endif

@@ -1,0 +1,73 @@
+#include "CClientProcMsgObject.h"
+
+CClientProcMsgObject::CClientProcMsgObject(ControllerFactory newController)
+    : controller(newController), observers("CClientProcMsgObject AddEvent NULL") {}
+
+int32_t CClientProcMsgObject::Init() {
+    controller.Init(this);
+    return 1;
+}
+
+int32_t CClientProcMsgObject::Connect(const char* shortName) {
+    if (!shortName || !controller)
+        return 0;
+    return controller->Connect(shortName);
+}
+
+void CClientProcMsgObject::ClosePipe() {
+    if (controller)
+        controller->ClosePipe();
+}
+
+int32_t CClientProcMsgObject::IsConnected() {
+    return controller ? controller->IsConnected() : 0;
+}
+
+ProcMsgResult CClientProcMsgObject::SendData(int32_t length, const void* data) {
+    return controller.SendData(length, data);
+}
+
+void CClientProcMsgObject::AddEvent(IClientProcMsgObjectEventHandler* handler) {
+    observers.Add(handler);
+}
+
+void CClientProcMsgObject::RemoveEvent(IClientProcMsgObjectEventHandler* handler) {
+    observers.Remove(handler);
+}
+
+void CClientProcMsgObject::Uninit() {
+    controller.Uninit();
+    observers.Clear();
+}
+
+void CClientProcMsgObject::OnReceive(int32_t length, const uint8_t* data) {
+    FireReceive(length, data);
+}
+
+void CClientProcMsgObject::OnConnected() {
+    FireConnected();
+}
+
+void CClientProcMsgObject::OnConnectFailed(int32_t code) {
+    FireConnectFailed(code);
+}
+
+void CClientProcMsgObject::OnDisconnected() {
+    FireDisconnected();
+}
+
+void CClientProcMsgObject::FireConnected() {
+    observers.FireConnected(this);
+}
+
+void CClientProcMsgObject::FireConnectFailed(ProcMsgResult code) {
+    observers.FireConnectFailed(this, code);
+}
+
+void CClientProcMsgObject::FireReceive(int32_t length, const void* data) {
+    observers.FireReceive(this, length, data);
+}
+
+void CClientProcMsgObject::FireDisconnected() {
+    observers.FireDisconnected(this);
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include "CClientProcMsgController.h"
+#include "CClientProcMsgControllerEventHandler.h"
+#include "ObserverList.h"
+#include "OwnedController.h"
+#include "VexlorProcMsgHelper.h"
+
+// The client end that the game process's host holds: the twin of the server object, over one
+// pipe client controller.
+class CClientProcMsgObject final : public IClientProcMsgObject,
+                                   private CClientProcMsgControllerEventHandler {
+  public:
+    using ControllerFactory = CClientProcMsgController* (*)();
+
+    // The channel's controller, a CPipeClient; null without memory.
+    static CClientProcMsgController* NewPipeClient();
+
+    // Tests give a factory of their own; the library uses the default.
+    explicit CClientProcMsgObject(ControllerFactory newController = &NewPipeClient);
+    CClientProcMsgObject(const CClientProcMsgObject&) = delete;
+    CClientProcMsgObject& operator=(const CClientProcMsgObject&) = delete;
+
+    int32_t Init() override;
+    int32_t Connect(const char* shortName) override;
+    void ClosePipe() override;
+    int32_t IsConnected() override;
+    ProcMsgResult SendData(int32_t length, const void* data) override;
+    void AddEvent(IClientProcMsgObjectEventHandler* handler) override;
+    void RemoveEvent(IClientProcMsgObjectEventHandler* handler) override;
+
+    // Tears down the controller and forgets the observers without telling them.
+    void Uninit();
+
+  private:
+    // The controller's events, in its own slot order.
+    void OnReceive(int32_t length, const uint8_t* data) override;
+    void OnConnected() override;
+    void OnConnectFailed(int32_t code) override;
+    void OnDisconnected() override;
+
+    void FireConnected();
+    void FireConnectFailed(ProcMsgResult code);
+    void FireReceive(int32_t length, const void* data);
+    void FireDisconnected();
+
+    OwnedController<CClientProcMsgController, CClientProcMsgControllerEventHandler> controller;
+    ObserverList<IClientProcMsgObjectEventHandler> observers;
+};

@@ -1,0 +1,100 @@
+#include "CServerProcMsgObject.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The controller writes the full pipe path here; the short name and the prefix fit easily.
+constexpr int32_t kPipePathSize = 128;
+
+} // namespace
+
+CServerProcMsgObject::CServerProcMsgObject(ControllerFactory newController)
+    : controller(newController), observers("CMainProcMsgObject AddEvent NULL") {}
+
+CServerProcMsgObject::~CServerProcMsgObject() {
+    Uninit();
+}
+
+int32_t CServerProcMsgObject::Init() {
+    controller.Init(this);
+    return 1;
+}
+
+ProcMsgResult CServerProcMsgObject::CreatePipe(char* nameOut, uint32_t size) {
+    if (!nameOut)
+        return ProcMsgNullArgument;
+    if (!controller)
+        return ProcMsgNotInitialised;
+    // No name fits in an empty buffer; a size beyond the controller's range is no real buffer.
+    if (size == 0)
+        return ProcMsgNoPipeName;
+    const int32_t shortSize = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+    char path[kPipePathSize] = {};
+    if (!controller->MakePipeName(nameOut, shortSize, path, kPipePathSize))
+        return ProcMsgNoPipeName;
+    return controller->CreatePipe(path);
+}
+
+int32_t CServerProcMsgObject::WaitConnect() {
+    return controller ? controller->WaitConnect() : 0;
+}
+
+void CServerProcMsgObject::ClosePipe() {
+    if (controller)
+        controller->ClosePipe();
+}
+
+int32_t CServerProcMsgObject::IsConnected() {
+    return controller ? controller->IsConnected() : 0;
+}
+
+ProcMsgResult CServerProcMsgObject::SendData(int32_t length, const void* data) {
+    return controller.SendData(length, data);
+}
+
+void CServerProcMsgObject::AddEvent(IServerProcMsgObjectEventHandler* handler) {
+    observers.Add(handler);
+}
+
+void CServerProcMsgObject::RemoveEvent(IServerProcMsgObjectEventHandler* handler) {
+    observers.Remove(handler);
+}
+
+void CServerProcMsgObject::FireConnected() {
+    observers.FireConnected(this);
+}
+
+void CServerProcMsgObject::FireConnectFailed(ProcMsgResult code) {
+    observers.FireConnectFailed(this, code);
+}
+
+void CServerProcMsgObject::FireReceive(int32_t length, const void* data) {
+    observers.FireReceive(this, length, data);
+}
+
+void CServerProcMsgObject::FireDisconnected() {
+    observers.FireDisconnected(this);
+}
+
+void CServerProcMsgObject::Uninit() {
+    controller.Uninit();
+    observers.Clear();
+}
+
+void CServerProcMsgObject::OnConnected() {
+    FireConnected();
+}
+
+void CServerProcMsgObject::OnConnectFailed(int32_t code) {
+    FireConnectFailed(code);
+}
+
+void CServerProcMsgObject::OnReceive(int32_t length, const uint8_t* data) {
+    FireReceive(length, data);
+}
+
+void CServerProcMsgObject::OnDisconnected() {
+    FireDisconnected();
+}

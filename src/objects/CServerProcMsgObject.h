@@ -1,0 +1,49 @@
+#pragma once
+#include "CServerProcMsgController.h"
+#include "CServerProcMsgControllerEventHandler.h"
+#include "ObserverList.h"
+#include "OwnedController.h"
+#include "VexlorProcMsgHelper.h"
+
+// The server end that the main process's host holds: a facade over one pipe server controller
+// that turns its results into codes and passes its events to the host's observers.
+class CServerProcMsgObject final : public IServerProcMsgObject,
+                                   private CServerProcMsgControllerEventHandler {
+  public:
+    using ControllerFactory = CServerProcMsgController* (*)();
+
+    // The channel's controller, a CPipeServer; null without memory.
+    static CServerProcMsgController* NewPipeServer();
+
+    // Tests give a factory of their own; the library uses the default.
+    explicit CServerProcMsgObject(ControllerFactory newController = &NewPipeServer);
+    ~CServerProcMsgObject();
+    CServerProcMsgObject(const CServerProcMsgObject&) = delete;
+    CServerProcMsgObject& operator=(const CServerProcMsgObject&) = delete;
+
+    int32_t Init() override;
+    ProcMsgResult CreatePipe(char* nameOut, uint32_t size) override;
+    int32_t WaitConnect() override;
+    void ClosePipe() override;
+    int32_t IsConnected() override;
+    ProcMsgResult SendData(int32_t length, const void* data) override;
+    void AddEvent(IServerProcMsgObjectEventHandler* handler) override;
+    void RemoveEvent(IServerProcMsgObjectEventHandler* handler) override;
+    void FireConnected() override;
+    void FireConnectFailed(ProcMsgResult code) override;
+    void FireReceive(int32_t length, const void* data) override;
+    void FireDisconnected() override;
+
+    // Tears down the controller and forgets the observers without telling them.
+    void Uninit();
+
+  private:
+    // The controller's events, each passed to the dispatcher of the public table.
+    void OnConnected() override;
+    void OnConnectFailed(int32_t code) override;
+    void OnReceive(int32_t length, const uint8_t* data) override;
+    void OnDisconnected() override;
+
+    OwnedController<CServerProcMsgController, CServerProcMsgControllerEventHandler> controller;
+    ObserverList<IServerProcMsgObjectEventHandler> observers;
+};
