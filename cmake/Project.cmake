@@ -27,4 +27,17 @@ else()
                             -fno-omit-frame-pointer)
         add_link_options(-fsanitize=address,undefined)
     endif()
+
+    # libFuzzer targets instead of the tests: every object carries coverage instrumentation,
+    # and only the fuzz executables link libFuzzer's main.
+    option(VEXLOR_FUZZ "Build the libFuzzer targets (clang only) instead of the tests" OFF)
+    if(VEXLOR_FUZZ)
+        if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            message(FATAL_ERROR "VEXLOR_FUZZ needs clang (libFuzzer); use the host-fuzz preset.")
+        endif()
+        if(NOT VEXLOR_SANITIZE)
+            message(FATAL_ERROR "VEXLOR_FUZZ without VEXLOR_SANITIZE would miss the faults it hunts.")
+        endif()
+        add_compile_options(-fsanitize=fuzzer-no-link)
+    endif()
 endif()
