@@ -1,5 +1,6 @@
 #include "CPipeServer.h"
 #include "DebugText.h"
+#include "DestroyWindowAndClass.h"
 #include "FormatWndClassName.h"
 #include "LocalMemory.h"
 #include "PipePath.h"
@@ -117,7 +118,10 @@ void CPipeServer::ClosePipeHandle() {
     // The reader ends before the handle goes, so it never reads from a reused handle value.
     if (receiver)
         receiver->StopReader();
-    DisconnectAndClose(pipe);
+    // Closed, not disconnected: DisconnectNamedPipe would throw away what the client has not read
+    // yet, messages that SendData already reported as written. The client reads them, then finds
+    // the pipe broken.
+    CloseHandle(pipe);
     pipe = INVALID_HANDLE_VALUE;
 }
 
@@ -181,7 +185,7 @@ void CPipeServer::EndConnectAttempt() {
             DisconnectAndClose(g_hServerPipe);
             g_hServerPipe = INVALID_HANDLE_VALUE;
         }
-        DestroyWindow(window);
+        DestroyWindowAndClass(window);
     }
     window = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "CPipeGameReceive.h"
 #include "DebugText.h"
+#include "DestroyWindowAndClass.h"
 #include "FormatWndClassName.h"
 #include "FrameReader.h"
 #include "PipeDelivery.h"
@@ -24,8 +25,20 @@ struct ReceiveThreadParams {
     HWND window;
     CPipeGameReceive* receiver;
     CEncryptBase* cipher;
+    HANDLE queueBudget;
     HANDLE stop;
 };
+
+// Takes units of the queue budget, waiting while the owner has not taken enough messages; false
+// when the reader was told to stop first.
+bool TakeQueueUnits(HANDLE budget, HANDLE stop, LONG units) {
+    const HANDLE waits[2] = {budget, stop};
+    for (LONG i = 0; i < units; ++i) {
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
+            return false;
+    }
+    return true;
+}
 
 void PostBroken(HWND window, CPipeGameReceive* receiver, const char* text) {
     if (IsWindow(window))
@@ -49,10 +62,13 @@ void CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     overlapped_ = OVERLAPPED{};
     overlapped_.hEvent = event_;
+    queueBudget_ = CreateSemaphoreA(nullptr, kQueueBudgetUnits, kQueueBudgetUnits, nullptr);
     CreateDeliveryWindow();
+    if (!queueBudget_)
+        return;
 
-    ReceiveThreadParams* params = new (std::nothrow)
-        ReceiveThreadParams{event_, overlapped_, *pipeHandle_, window_, this, cipher_, nullptr};
+    ReceiveThreadParams* params = new (std::nothrow) ReceiveThreadParams{
+        event_, overlapped_, *pipeHandle_, window_, this, cipher_, queueBudget_, nullptr};
     if (!params)
         return;
     if (!reader_.Start(&ReceiveThreadProc, params, &params->stop))
@@ -103,9 +119,18 @@ DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
             return 0;
         }
         std::unique_ptr<uint8_t[]> record = reader.Decode(p.cipher);
-        if (record && PostMessageA(p.window, WM_PIPE_DATA, reinterpret_cast<WPARAM>(p.receiver),
-                                   reinterpret_cast<LPARAM>(record.get())))
+        if (!record)
+            continue;
+        const LONG units = QueueUnits(PipeDeliveryLength(record.get()));
+        if (!TakeQueueUnits(p.queueBudget, p.stop, units)) {
+            PostBroken(p.window, p.receiver, kHeadText); // stopped while the owner was busy
+            return 0;
+        }
+        if (PostMessageA(p.window, WM_PIPE_DATA, reinterpret_cast<WPARAM>(p.receiver),
+                         reinterpret_cast<LPARAM>(record.get())))
             record.release(); // the window procedure frees it now
+        else
+            ReleaseSemaphore(p.queueBudget, units, nullptr);
     }
 }
 
@@ -116,13 +141,21 @@ LRESULT CALLBACK CPipeGameReceive::ReceiveWndProc(HWND hwnd, UINT message, WPARA
         if (!lParam)
             return 1;
         std::unique_ptr<uint8_t[]> record(reinterpret_cast<uint8_t*>(lParam));
-        if (receiver)
+        if (receiver) {
+            // Given back first: the handler may close the receiver.
+            receiver->ReturnQueueUnits(QueueUnits(PipeDeliveryLength(record.get())));
             receiver->FireData(PipeDeliveryLength(record.get()), PipeDeliveryData(record.get()));
+        }
     } else if (message == WM_PIPE_BROKEN) {
         if (receiver)
             receiver->FireBroken();
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void CPipeGameReceive::ReturnQueueUnits(LONG units) {
+    if (queueBudget_)
+        ReleaseSemaphore(queueBudget_, units, nullptr);
 }
 
 void CPipeGameReceive::StopReader() {
@@ -142,9 +175,13 @@ void CPipeGameReceive::Close() {
     StopReader();
     if (window_ && IsWindow(window_)) {
         DropQueuedDeliveries();
-        DestroyWindow(window_);
+        DestroyWindowAndClass(window_);
     }
     window_ = nullptr;
+    if (queueBudget_) {
+        CloseHandle(queueBudget_);
+        queueBudget_ = nullptr;
+    }
     CloseEvent();
     pipeHandle_ = nullptr;
     cipher_ = nullptr;

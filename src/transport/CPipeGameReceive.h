@@ -23,6 +23,14 @@ extern int32_t g_nReceiveWndCount;
 // broken pipe while the window exists.
 class CPipeGameReceive final {
   public:
+    // Messages wait in the owner's queue within a budget of this many units of 4 KiB (a message
+    // takes 1 + length / 4096); the reader waits for the owner to take some before it posts more.
+    // An owner that does not pump for a while thus makes the pipe hold the peer back, instead of
+    // its queue growing without bound, or, on Windows, whose queues take 10000 posted messages,
+    // instead of PostMessageA failing and the message being lost.
+    static constexpr LONG kQueueBudgetUnits = 1024;
+    static LONG QueueUnits(int32_t length) { return 1 + length / 4096; }
+
     CPipeGameReceive() = default;
     CPipeGameReceive(const CPipeGameReceive&) = delete;
     CPipeGameReceive& operator=(const CPipeGameReceive&) = delete;
@@ -49,11 +57,13 @@ class CPipeGameReceive final {
     static DWORD WINAPI ReceiveThreadProc(void* param);
     void CreateDeliveryWindow();
     void DropQueuedDeliveries();
+    void ReturnQueueUnits(LONG units);
 
     WorkerThread reader_;
     HWND window_ = nullptr;
     HANDLE* pipeHandle_ = nullptr;
     HANDLE event_ = nullptr;
+    HANDLE queueBudget_ = nullptr; // semaphore of the units the reader may still post
     OVERLAPPED overlapped_{};
     CEncryptBase* cipher_ = nullptr;
     CPipeGameReceiveEventHandler* eventHandler_ = nullptr;

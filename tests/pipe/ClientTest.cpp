@@ -120,6 +120,14 @@ TEST_F(ClientTest, ClosePipeDisconnectsAtOnceAndReportsFromTheMessageLoop) {
 }
 
 TEST_F(ClientTest, UninitAfterClosePipeClosesNothingTwice) {
+    {
+        // The process's first connection costs handles of Wine's own, once.
+        const TestPipeName other;
+        RawPipe first = RawPipe::CreateServer(other.path);
+        CPipeClient warm;
+        ASSERT_EQ(warm.Connect(other.shortName.c_str()), 1);
+        warm.Uninit();
+    }
     server = RawPipe::CreateServer(name.path);
     const DWORD before = ProcessHandleCount();
     ASSERT_EQ(client.Connect(name.shortName.c_str()), 1);

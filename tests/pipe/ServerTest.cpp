@@ -216,6 +216,12 @@ class ServerTeardownTest : public ServerTest {
 };
 
 TEST_F(ServerTeardownTest, UninitWhileWaitingForAClient) {
+    {
+        // The process's first pipe, thread and window cost handles of Wine's own, once.
+        ServerUnderTest first;
+        ASSERT_TRUE(first.Listen(TestPipeName().path));
+        PumpFor(50);
+    }
     const DWORD before = ProcessHandleCount();
     CreateAndWait();
     PumpFor(50);

@@ -146,6 +146,15 @@ std::vector<uint8_t> GreetingBytes() {
 
 DWORD ProcessHandleCount() {
     DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count)
+        return count;
+    // Wine answers 0, so ask after every small handle value instead: Wine hands out the lowest
+    // free one, so a test process's handles all lie below this.
+    constexpr ULONG_PTR kHandleValuesProbed = 0x8000;
+    for (ULONG_PTR value = 4; value < kHandleValuesProbed; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
     return count;
 }

@@ -242,6 +242,9 @@ TEST_F(ReceiverTest, AnInvalidHandleStartsNothing) {
 }
 
 TEST_F(ReceiverTest, StartAndCloseLeaveNoHandleBehind) {
+    Start(); // the process's first thread and window cost handles of Wine's own, once
+    receiver.Close();
+    PumpFor(50);
     const DWORD before = ProcessHandleCount();
     for (int i = 0; i < 50; ++i) {
         Start();
