@@ -25,20 +25,9 @@ struct ReceiveThreadParams {
     HWND window;
     CPipeGameReceive* receiver;
     CEncryptBase* cipher;
-    HANDLE queueBudget;
+    QueueBudget* budget;
     HANDLE stop;
 };
-
-// Takes units of the queue budget, waiting while the owner has not taken enough messages; false
-// when the reader was told to stop first.
-bool TakeQueueUnits(HANDLE budget, HANDLE stop, LONG units) {
-    const HANDLE waits[2] = {budget, stop};
-    for (LONG i = 0; i < units; ++i) {
-        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
-            return false;
-    }
-    return true;
-}
 
 void PostBroken(HWND window, CPipeGameReceive* receiver, const char* text) {
     if (IsWindow(window))
@@ -62,13 +51,12 @@ void CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     overlapped_ = OVERLAPPED{};
     overlapped_.hEvent = event_;
-    queueBudget_ = CreateSemaphoreA(nullptr, kQueueBudgetUnits, kQueueBudgetUnits, nullptr);
     CreateDeliveryWindow();
-    if (!queueBudget_)
+    if (!budget_.Open())
         return;
 
     ReceiveThreadParams* params = new (std::nothrow) ReceiveThreadParams{
-        event_, overlapped_, *pipeHandle_, window_, this, cipher_, queueBudget_, nullptr};
+        event_, overlapped_, *pipeHandle_, window_, this, cipher_, &budget_, nullptr};
     if (!params)
         return;
     if (!reader_.Start(&ReceiveThreadProc, params, &params->stop))
@@ -122,7 +110,7 @@ DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
         if (!record)
             continue;
         const LONG units = QueueUnits(PipeDeliveryLength(record.get()));
-        if (!TakeQueueUnits(p.queueBudget, p.stop, units)) {
+        if (!p.budget->Take(units, p.stop)) {
             PostBroken(p.window, p.receiver, kHeadText); // stopped while the owner was busy
             return 0;
         }
@@ -130,7 +118,7 @@ DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
                          reinterpret_cast<LPARAM>(record.get())))
             record.release(); // the window procedure frees it now
         else
-            ReleaseSemaphore(p.queueBudget, units, nullptr);
+            p.budget->Give(units);
     }
 }
 
@@ -143,7 +131,7 @@ LRESULT CALLBACK CPipeGameReceive::ReceiveWndProc(HWND hwnd, UINT message, WPARA
         std::unique_ptr<uint8_t[]> record(reinterpret_cast<uint8_t*>(lParam));
         if (receiver) {
             // Given back first: the handler may close the receiver.
-            receiver->ReturnQueueUnits(QueueUnits(PipeDeliveryLength(record.get())));
+            receiver->budget_.Give(QueueUnits(PipeDeliveryLength(record.get())));
             receiver->FireData(PipeDeliveryLength(record.get()), PipeDeliveryData(record.get()));
         }
     } else if (message == WM_PIPE_BROKEN) {
@@ -151,11 +139,6 @@ LRESULT CALLBACK CPipeGameReceive::ReceiveWndProc(HWND hwnd, UINT message, WPARA
             receiver->FireBroken();
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-void CPipeGameReceive::ReturnQueueUnits(LONG units) {
-    if (queueBudget_)
-        ReleaseSemaphore(queueBudget_, units, nullptr);
 }
 
 void CPipeGameReceive::StopReader() {
@@ -178,10 +161,7 @@ void CPipeGameReceive::Close() {
         DestroyWindowAndClass(window_);
     }
     window_ = nullptr;
-    if (queueBudget_) {
-        CloseHandle(queueBudget_);
-        queueBudget_ = nullptr;
-    }
+    budget_.Close();
     CloseEvent();
     pipeHandle_ = nullptr;
     cipher_ = nullptr;

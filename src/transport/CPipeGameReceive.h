@@ -1,6 +1,7 @@
 #pragma once
 #include "CEncryptBase.h"
 #include "CPipeGameReceiveEventHandler.h"
+#include "QueueBudget.h"
 #include "WorkerThread.h"
 
 #include <windows.h>
@@ -57,13 +58,12 @@ class CPipeGameReceive final {
     static DWORD WINAPI ReceiveThreadProc(void* param);
     void CreateDeliveryWindow();
     void DropQueuedDeliveries();
-    void ReturnQueueUnits(LONG units);
 
     WorkerThread reader_;
     HWND window_ = nullptr;
     HANDLE* pipeHandle_ = nullptr;
     HANDLE event_ = nullptr;
-    HANDLE queueBudget_ = nullptr; // semaphore of the units the reader may still post
+    QueueBudget budget_{kQueueBudgetUnits};
     OVERLAPPED overlapped_{};
     CEncryptBase* cipher_ = nullptr;
     CPipeGameReceiveEventHandler* eventHandler_ = nullptr;

@@ -1,0 +1,39 @@
+#include "QueueBudget.h"
+
+bool QueueBudget::Open() {
+    Close();
+    outstanding_ = 0;
+    room_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return room_ != nullptr;
+}
+
+void QueueBudget::Close() {
+    if (room_) {
+        CloseHandle(room_);
+        room_ = nullptr;
+    }
+}
+
+bool QueueBudget::Take(LONG units, HANDLE stop) {
+    outstanding_ += units;
+    const HANDLE waits[2] = {room_, stop};
+    while (outstanding_.load() > limit_) {
+        ResetEvent(room_);
+        // The owner may have made room between the test and the reset, and its signal is gone.
+        if (outstanding_.load() <= limit_)
+            break;
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            outstanding_ -= units;
+            return false;
+        }
+    }
+    return true;
+}
+
+void QueueBudget::Give(LONG units) {
+    // Only the step back to the limit wakes a waiting reader; a reader reserves at most one
+    // message's units, so draining the queue always takes that step.
+    const LONG before = outstanding_.fetch_sub(units);
+    if (before > limit_ && before - units <= limit_)
+        SetEvent(room_);
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+
+// How many units a reader has posted to its owner that the owner has not taken yet. The reader
+// waits while more than the limit is outstanding; until then neither side makes a system call,
+// since under load every wait or signal is a round trip to the kernel (or to wineserver).
+class QueueBudget {
+  public:
+    explicit QueueBudget(LONG limit) : limit_(limit) {}
+    ~QueueBudget() { Close(); }
+    QueueBudget(const QueueBudget&) = delete;
+    QueueBudget& operator=(const QueueBudget&) = delete;
+
+    // Owner, before the reader starts: nothing outstanding.
+    bool Open();
+    // Owner, once the reader has ended.
+    void Close();
+    // Reader: reserves units, waiting while the owner lags behind; false, with nothing
+    // reserved, when stop is signalled first.
+    bool Take(LONG units, HANDLE stop);
+    // Owner when it takes a message, or the reader for a post that failed.
+    void Give(LONG units);
+
+  private:
+    const LONG limit_;
+    std::atomic<LONG> outstanding_{0};
+    HANDLE room_ = nullptr; // manual reset; set when outstanding falls back to the limit
+};
