@@ -1,5 +1,5 @@
 #pragma once
-#include "DebugText.h"
+#include "win32/DebugText.h"
 #include "ObserverEntry.h"
 
 #include <cstdint>

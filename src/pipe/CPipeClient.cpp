@@ -2,7 +2,7 @@
 #include "ChannelSettings.h"
 #include "PipePath.h"
 #include "PipeTransport.h"
-#include "ProcessUser.h"
+#include "win32/ProcessUser.h"
 
 namespace {
 
@@ -36,9 +36,10 @@ int32_t CPipeClient::OpenPipe(const char* path) {
         return 12;
     const ULONGLONG deadline = GetTickCount64() + kBusyWaitBoundMs;
     for (;;) {
-        pipe = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
-        if (pipe != INVALID_HANDLE_VALUE)
+        pipe.Reset(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               kOpenFlags, nullptr));
+        if (pipe.Valid())
             break;
         if (GetLastError() != ERROR_PIPE_BUSY)
             return 13;
@@ -47,9 +48,8 @@ int32_t CPipeClient::OpenPipe(const char* path) {
         if (now >= deadline || !WaitNamedPipeA(path, DWORD(deadline - now)))
             return 12;
     }
-    if (!serverCheck || !serverCheck(pipe)) {
-        CloseHandle(pipe);
-        pipe = INVALID_HANDLE_VALUE;
+    if (!serverCheck || !serverCheck(pipe.Get())) {
+        pipe.Reset();
         return 13;
     }
     return 0;
@@ -72,9 +72,7 @@ int32_t CPipeClient::Connect(const char* shortName) {
         Fail(11);
         return 0;
     }
-    sender->Init(&pipe, cipher);
-    receiver->Start(&pipe, cipher);
-    receiver->SetEventHandler(this);
+    BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
     const int32_t sent = sender->Send(int32_t(kHandshakeGreetingLen), kHandshakeGreeting);
     if (eventHandler)
         eventHandler->OnConnected();
@@ -88,19 +86,18 @@ int32_t CPipeClient::SendData(int32_t length, const uint8_t* data) {
 }
 
 int32_t CPipeClient::IsConnected() {
-    return sender && receiver && pipe != INVALID_HANDLE_VALUE ? 1 : 0;
+    return sender && receiver && pipe.Valid() ? 1 : 0;
 }
 
 void CPipeClient::ClosePipe() {
-    if (pipe == INVALID_HANDLE_VALUE)
+    if (!pipe.Valid())
         return;
     // The reader ends (and reports the broken pipe) before the handle goes, so it never
     // reads from a reused handle value.
     if (receiver)
         receiver->StopReader();
-    DisconnectNamedPipe(pipe);
-    CloseHandle(pipe);
-    pipe = INVALID_HANDLE_VALUE;
+    DisconnectNamedPipe(pipe.Get());
+    pipe.Reset();
 }
 
 void CPipeClient::Uninit() {
@@ -110,10 +107,7 @@ void CPipeClient::Uninit() {
         receiver->ClearEventHandler();
         receiver->StopReader();
     }
-    if (pipe != INVALID_HANDLE_VALUE) {
-        CloseHandle(pipe);
-        pipe = INVALID_HANDLE_VALUE;
-    }
+    pipe.Reset();
     if (receiver)
         receiver->Close();
 }

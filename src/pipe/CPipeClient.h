@@ -4,6 +4,7 @@
 #include "CPipeGameReceiveEventHandler.h"
 #include "CPipeGameSend.h"
 #include "CSymmetryCrypt.h"
+#include "win32/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -49,6 +50,6 @@ class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEven
     CSymmetryCrypt* cipher = nullptr;
     CPipeGameReceive* receiver = nullptr;
     CPipeGameSend* sender = nullptr;
-    HANDLE pipe = INVALID_HANDLE_VALUE;
+    UniqueFile pipe;
     ServerCheck serverCheck = &ServerRunsAsOurUser;
 };

@@ -9,6 +9,13 @@ void CreatePipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
     receiver = new (std::nothrow) CPipeGameReceive;
 }
 
+void BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE* pipeField,
+                       CSymmetryCrypt* cipher, CPipeGameReceiveEventHandler* handler) {
+    sender->Init(pipeField, cipher);
+    receiver->Start(pipeField, cipher);
+    receiver->SetEventHandler(handler);
+}
+
 void DestroyPipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
                           CPipeGameReceive*& receiver) {
     if (sender) {

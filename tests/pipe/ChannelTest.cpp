@@ -166,7 +166,7 @@ TEST(ChannelPeerTest, AClientInAnotherProcessEchoesEverySizeInOrder) {
     for (size_t i = 0; i < kSizes.size(); ++i)
         EXPECT_EQ(events.received[i], PatternBytes(kSizes[i], 9)) << kSizes[i];
     server.ClosePipe();
-    EXPECT_EQ(peer.WaitExit(kWaitMs), 0) << "the peer heard the server close";
+    EXPECT_EQ(peer.Wait(kWaitMs), 0) << "the peer heard the server close";
 }
 
 } // namespace

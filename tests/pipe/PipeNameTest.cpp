@@ -1,4 +1,5 @@
 #include "CPipeServer.h"
+#include "ServerUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,7 @@ TEST(PipeNameTest, MakesAShortNameAndThePathThatCreatePipeTakes) {
     EXPECT_TRUE(IsTickName(shortName)) << shortName;
     EXPECT_EQ(std::string(path), std::string("\\\\.\\PIPE\\VEXLOR") + shortName);
     ASSERT_EQ(server.CreatePipe(path), 0);
-    CloseHandle(g_hServerPipe);
-    g_hServerPipe = INVALID_HANDLE_VALUE;
+    TakeServerPipe();
 }
 
 TEST(PipeNameTest, WithoutAPathBufferOnlyTheShortNameIsWritten) {
@@ -56,9 +56,8 @@ TEST(PipeNameTest, TwoNamesOfOneTickAreOnePipe) {
         server.MakePipeName(second, sizeof second, nullptr, 0);
     } while (std::strcmp(first, second) != 0);
     ASSERT_EQ(server.CreatePipe(path), 0);
-    const HANDLE pipe = g_hServerPipe;
+    const UniqueFile pipe(g_hServerPipe);
     EXPECT_EQ(server.CreatePipe(path), 9);
-    CloseHandle(pipe);
 }
 
 } // namespace

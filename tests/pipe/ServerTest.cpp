@@ -2,7 +2,7 @@
 #include "ChannelSettings.h"
 #include "DebugTextCapture.h"
 #include "MessagePump.h"
-#include "ProcessUser.h"
+#include "win32/ProcessUser.h"
 #include "RawPipe.h"
 #include "ServerUnderTest.h"
 
@@ -68,19 +68,17 @@ class ServerTest : public ::testing::Test {
 
 TEST_F(ServerTest, CreatePipeWithoutAPathIs6AndForgetsTheEarlierPipe) {
     ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
-    const HANDLE earlier = g_hServerPipe;
-    ASSERT_NE(earlier, INVALID_HANDLE_VALUE);
+    const UniqueFile earlier(g_hServerPipe);
+    ASSERT_TRUE(earlier.Valid());
     EXPECT_EQ(server.CreatePipe(nullptr), 6);
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
-    CloseHandle(earlier);
 }
 
 TEST_F(ServerTest, ASecondPipeOfTheSameNameIs9) {
     ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
-    const HANDLE first = g_hServerPipe;
+    const UniqueFile first(g_hServerPipe);
     EXPECT_EQ(server.CreatePipe(name.path.c_str()), 9);
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
-    CloseHandle(first);
 }
 
 struct CreateCall {
@@ -114,8 +112,7 @@ TEST_F(ServerTest, ThePipeIsLocalFirstOfItsNameMessageModeAndNotInherited) {
     DWORD flags = HANDLE_FLAG_INHERIT;
     ASSERT_TRUE(GetHandleInformation(g_hServerPipe, &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
-    CloseHandle(g_hServerPipe);
-    g_hServerPipe = INVALID_HANDLE_VALUE;
+    TakeServerPipe();
 }
 
 TEST_F(ServerTest, TheAccessListOfTheLivePipeGrantsReadWriteToOurUserOnly) {
@@ -137,8 +134,7 @@ TEST_F(ServerTest, TheAccessListOfTheLivePipeGrantsReadWriteToOurUserOnly) {
     ASSERT_NE(me.Sid(), nullptr);
     EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), me.Sid()));
     LocalFree(descriptor);
-    CloseHandle(g_hServerPipe);
-    g_hServerPipe = INVALID_HANDLE_VALUE;
+    TakeServerPipe();
 }
 
 TEST_F(ServerTest, SendDataBeforeTheConnectionOrWithoutDataIs0) {

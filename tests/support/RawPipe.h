@@ -1,8 +1,11 @@
 #pragma once
+#include "win32/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A channel pipe name no other test process uses: "_t_<pid>_<n>", and its full path.
@@ -22,15 +25,12 @@ class RawPipe {
     static RawPipe Open(const std::string& path);
 
     RawPipe() = default;
-    RawPipe(RawPipe&& other) noexcept;
-    RawPipe& operator=(RawPipe&& other) noexcept;
-    ~RawPipe();
 
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Handle() const { return handle_; }
+    bool Valid() const { return handle_.Valid(); }
+    HANDLE Handle() const { return handle_.Get(); }
     // A field holding the handle, for a library object that binds to its owner's field.
-    HANDLE* Field() { return &handle_; }
-    void Close();
+    HANDLE* Field() { return handle_.Address(); }
+    void Close() { handle_.Reset(); }
 
     // One pipe message. True when written in full.
     bool Write(const void* bytes, size_t count);
@@ -45,8 +45,8 @@ class RawPipe {
     bool PeerGone();
 
   private:
-    explicit RawPipe(HANDLE handle) : handle_(handle) {}
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    explicit RawPipe(UniqueFile handle) : handle_(std::move(handle)) {}
+    UniqueFile handle_;
 };
 
 // Bytes of a recognisable pattern, different for each seed.
