@@ -2,13 +2,13 @@
 // it takes no more than the first frame, so what follows stays for the receiver; a well-formed
 // first frame passes exactly when its text is the greeting, alone or followed by a zero byte, and
 // fits the check's plain area; and nothing else passes unless it decrypts to the greeting.
-#include "ChannelSettings.h"
-#include "CSymmetryCrypt.h"
+#include "transport/ChannelSettings.h"
+#include "transport/CSymmetryCrypt.h"
 #include "DecryptChecks.h"
 #include "ExactBuffer.h"
 #include "FuzzCheck.h"
-#include "GreetingCheck.h"
-#include "KeyBlock.h"
+#include "pipe/GreetingCheck.h"
+#include "transport/KeyBlock.h"
 #include "ScriptedPeer.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "LibraryFrame.h"
+#include "library/LibraryFrame.h"
 
-#include "ModuleReference.h"
+#include "library/ModuleReference.h"
 #include "win32/HiddenWindow.h"
 
 #include <new>

@@ -1,7 +1,7 @@
 #pragma once
-#include "CClientProcMsgObject.h"
-#include "CServerProcMsgObject.h"
-#include "ObjectRegistry.h"
+#include "objects/CClientProcMsgObject.h"
+#include "objects/CServerProcMsgObject.h"
+#include "library/ObjectRegistry.h"
 #include "win32/PrivateMessages.h"
 
 #include <windows.h>

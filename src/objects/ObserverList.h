@@ -1,6 +1,6 @@
 #pragma once
 #include "win32/DebugText.h"
-#include "ObserverEntry.h"
+#include "objects/ObserverEntry.h"
 
 #include <cstdint>
 #include <exception>

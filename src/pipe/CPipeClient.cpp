@@ -1,7 +1,7 @@
-#include "CPipeClient.h"
-#include "ChannelSettings.h"
-#include "PipePath.h"
-#include "PipeTransport.h"
+#include "pipe/CPipeClient.h"
+#include "transport/ChannelSettings.h"
+#include "transport/PipePath.h"
+#include "pipe/PipeTransport.h"
 #include "win32/ProcessUser.h"
 
 namespace {

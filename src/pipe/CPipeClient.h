@@ -1,9 +1,9 @@
 #pragma once
-#include "CClientProcMsgController.h"
-#include "CPipeGameReceive.h"
-#include "CPipeGameReceiveEventHandler.h"
-#include "CPipeGameSend.h"
-#include "CSymmetryCrypt.h"
+#include "pipe/CClientProcMsgController.h"
+#include "transport/CPipeGameReceive.h"
+#include "transport/CPipeGameReceiveEventHandler.h"
+#include "transport/CPipeGameSend.h"
+#include "transport/CSymmetryCrypt.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
-#include "GreetingCheck.h"
-#include "ChannelSettings.h"
-#include "FrameReader.h"
-#include "KeyBlock.h"
+#include "pipe/GreetingCheck.h"
+#include "transport/ChannelSettings.h"
+#include "transport/FrameReader.h"
+#include "transport/KeyBlock.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "CEncryptBase.h"
-#include "MessageSource.h"
+#include "transport/CEncryptBase.h"
+#include "transport/MessageSource.h"
 
 #include <cstdint>
 

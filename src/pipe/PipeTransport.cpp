@@ -1,4 +1,4 @@
-#include "PipeTransport.h"
+#include "pipe/PipeTransport.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "CPipeGameReceive.h"
-#include "CPipeGameSend.h"
-#include "CSymmetryCrypt.h"
+#include "transport/CPipeGameReceive.h"
+#include "transport/CPipeGameSend.h"
+#include "transport/CSymmetryCrypt.h"
 
 // Each controller owns a cipher, a sender and a receiver, made with it and released with it.
 // A part that cannot be made stays null; the controller then reports 11 on connecting.

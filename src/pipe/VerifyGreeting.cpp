@@ -1,7 +1,7 @@
-#include "VerifyGreeting.h"
-#include "CPipeServer.h"
-#include "GreetingCheck.h"
-#include "PipeMessageSource.h"
+#include "pipe/VerifyGreeting.h"
+#include "pipe/CPipeServer.h"
+#include "pipe/GreetingCheck.h"
+#include "transport/PipeMessageSource.h"
 #include "win32/UniqueEvent.h"
 
 int32_t VerifyGreeting(CSymmetryCrypt* cipher, HANDLE stop) {

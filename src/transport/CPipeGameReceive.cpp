@@ -1,7 +1,7 @@
-#include "CPipeGameReceive.h"
-#include "FrameReader.h"
-#include "PipeDelivery.h"
-#include "PipeMessageSource.h"
+#include "transport/CPipeGameReceive.h"
+#include "transport/FrameReader.h"
+#include "transport/PipeDelivery.h"
+#include "transport/PipeMessageSource.h"
 #include "win32/DebugText.h"
 
 #include <memory>

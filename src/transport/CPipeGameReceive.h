@@ -1,7 +1,7 @@
 #pragma once
-#include "CEncryptBase.h"
-#include "CPipeGameReceiveEventHandler.h"
-#include "QueueBudget.h"
+#include "transport/CEncryptBase.h"
+#include "transport/CPipeGameReceiveEventHandler.h"
+#include "transport/QueueBudget.h"
 #include "win32/HiddenWindow.h"
 #include "win32/PrivateMessages.h"
 #include "win32/UniqueEvent.h"

@@ -1,6 +1,6 @@
-#include "CPipeGameSend.h"
-#include "KeyBlock.h"
-#include "PipeMsgHead.h"
+#include "transport/CPipeGameSend.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeMsgHead.h"
 
 #include <memory>
 #include <new>

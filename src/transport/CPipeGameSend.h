@@ -1,5 +1,5 @@
 #pragma once
-#include "CEncryptBase.h"
+#include "transport/CEncryptBase.h"
 #include "win32/OverlappedCall.h"
 #include "win32/UniqueEvent.h"
 

@@ -1,4 +1,4 @@
-#include "PipeMessageSource.h"
+#include "transport/PipeMessageSource.h"
 
 PipeMessageSource::PipeMessageSource(HANDLE pipe, HANDLE event, HANDLE stop, DWORD timeoutMs)
     : pipe_(pipe), stop_(stop), timeoutMs_(timeoutMs), read_(event) {}

@@ -1,5 +1,5 @@
 #pragma once
-#include "MessageSource.h"
+#include "transport/MessageSource.h"
 #include "win32/OverlappedCall.h"
 
 #include <windows.h>

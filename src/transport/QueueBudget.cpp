@@ -1,4 +1,4 @@
-#include "QueueBudget.h"
+#include "transport/QueueBudget.h"
 
 bool QueueBudget::Open() {
     Close();

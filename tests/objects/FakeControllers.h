@@ -1,8 +1,8 @@
 #pragma once
 // Controllers that record what a messaging object asks of them and answer as a test sets them
 // up, so the objects can be tested without pipes.
-#include "CClientProcMsgController.h"
-#include "CServerProcMsgController.h"
+#include "pipe/CClientProcMsgController.h"
+#include "pipe/CServerProcMsgController.h"
 
 #include <cstdint>
 #include <cstdio>

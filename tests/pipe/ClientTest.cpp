@@ -1,4 +1,4 @@
-#include "CPipeClient.h"
+#include "pipe/CPipeClient.h"
 #include "MessagePump.h"
 #include "RawPipe.h"
 #include "RecordingHandler.h"

@@ -1,10 +1,10 @@
-#include "CPipeServer.h"
-#include "ChannelSettings.h"
+#include "pipe/CPipeServer.h"
+#include "transport/ChannelSettings.h"
 #include "DebugTextCapture.h"
 #include "MessagePump.h"
 #include "RawPipe.h"
 #include "ServerUnderTest.h"
-#include "VerifyGreeting.h"
+#include "pipe/VerifyGreeting.h"
 
 #include <gtest/gtest.h>
 

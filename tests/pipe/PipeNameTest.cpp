@@ -1,4 +1,4 @@
-#include "CPipeServer.h"
+#include "pipe/CPipeServer.h"
 #include "ServerUnderTest.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "CPipeServer.h"
-#include "ChannelSettings.h"
+#include "pipe/CPipeServer.h"
+#include "transport/ChannelSettings.h"
 #include "DebugTextCapture.h"
 #include "MessagePump.h"
 #include "win32/ProcessUser.h"

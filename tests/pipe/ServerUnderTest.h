@@ -1,5 +1,5 @@
 #pragma once
-#include "CPipeServer.h"
+#include "pipe/CPipeServer.h"
 #include "MessagePump.h"
 #include "RecordingHandler.h"
 

@@ -22,8 +22,8 @@
 //   linger MS       read nothing for MS, or until the other end goes
 //   gone MS         the other end must go within MS, without a read
 //   exit            end the process at once, with whatever is still unwritten
-#include "CSymmetryCrypt.h"
-#include "KeyBlock.h"
+#include "transport/CSymmetryCrypt.h"
+#include "transport/KeyBlock.h"
 #include "RawPipe.h"
 #include "SequenceTracker.h"
 #include "SequencedPayload.h"

@@ -1,14 +1,14 @@
 // Every misbehaviour of a peer, against every kind of channel end this executable supplies
 // (HostEndpointKinds): what the host hears and on which thread, that nothing accepted is lost,
 // and that the next connection works.
-#include "CPipeClient.h"
-#include "CPipeGameSend.h"
+#include "pipe/CPipeClient.h"
+#include "transport/CPipeGameSend.h"
 #include "DebugTextCapture.h"
 #include "HostEndpoint.h"
 #include "PeerProgram.h"
 #include "MessagePump.h"
-#include "PipePath.h"
-#include "PipeMsgHead.h"
+#include "transport/PipePath.h"
+#include "transport/PipeMsgHead.h"
 #include "ResourceProbe.h"
 #include "SecretScan.h"
 #include "SequencedPayload.h"

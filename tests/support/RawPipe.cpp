@@ -1,8 +1,8 @@
 #include "RawPipe.h"
-#include "CSymmetryCrypt.h"
-#include "ChannelSettings.h"
-#include "KeyBlock.h"
-#include "PipeMsgHead.h"
+#include "transport/CSymmetryCrypt.h"
+#include "transport/ChannelSettings.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeMsgHead.h"
 #include "win32/OverlappedCall.h"
 #include "win32/UniqueEvent.h"
 

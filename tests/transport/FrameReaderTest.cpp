@@ -1,9 +1,9 @@
-#include "CSymmetryCrypt.h"
-#include "FrameReader.h"
-#include "GreetingCheck.h"
-#include "ChannelSettings.h"
-#include "KeyBlock.h"
-#include "PipeDelivery.h"
+#include "transport/CSymmetryCrypt.h"
+#include "transport/FrameReader.h"
+#include "pipe/GreetingCheck.h"
+#include "transport/ChannelSettings.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeDelivery.h"
 
 #include <gtest/gtest.h>
 

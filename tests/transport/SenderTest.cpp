@@ -1,8 +1,8 @@
-#include "CPipeGameSend.h"
+#include "transport/CPipeGameSend.h"
 #include "win32/UniqueHandle.h"
-#include "CSymmetryCrypt.h"
-#include "KeyBlock.h"
-#include "PipeMsgHead.h"
+#include "transport/CSymmetryCrypt.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeMsgHead.h"
 
 #include <gtest/gtest.h>
 
