@@ -26,14 +26,14 @@ bool CPipeClient::ServerRunsAsOurUser(HANDLE pipe) {
     return ProcessUser::OfProcess(pid).SameAs(ProcessUser::OfCurrentProcess());
 }
 
-void CPipeClient::Fail(int32_t code) {
+void CPipeClient::Fail(ProcMsgResult code) {
     if (eventHandler)
         eventHandler->OnConnectFailed(code);
 }
 
-int32_t CPipeClient::OpenPipe(const char* path) {
+ProcMsgResult CPipeClient::OpenPipe(const char* path) {
     if (!WaitNamedPipeA(path, NMPWAIT_USE_DEFAULT_WAIT))
-        return 12;
+        return ProcMsgNoSuchPipe;
     const ULONGLONG deadline = GetTickCount64() + kBusyWaitBoundMs;
     for (;;) {
         pipe.Reset(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
@@ -42,34 +42,34 @@ int32_t CPipeClient::OpenPipe(const char* path) {
         if (pipe.Valid())
             break;
         if (GetLastError() != ERROR_PIPE_BUSY)
-            return 13;
+            return ProcMsgOpenPipeFailed;
         // Another client took the free instance: wait for the next, within the bound.
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline || !WaitNamedPipeA(path, DWORD(deadline - now)))
-            return 12;
+            return ProcMsgNoSuchPipe;
     }
     if (!serverCheck || !serverCheck(pipe.Get())) {
         pipe.Reset();
-        return 13;
+        return ProcMsgOpenPipeFailed;
     }
-    return 0;
+    return ProcMsgOk;
 }
 
 int32_t CPipeClient::Connect(const char* shortName) {
     if (!shortName) {
-        Fail(2);
+        Fail(ProcMsgNullArgument);
         return 0;
     }
     // A controller that still holds a connection lets it go before it opens another.
     Uninit();
     char path[kPipePathSize] = {};
     FormatPipePath(path, sizeof path, shortName);
-    if (const int32_t code = OpenPipe(path)) {
+    if (const ProcMsgResult code = OpenPipe(path); code != ProcMsgOk) {
         Fail(code);
         return 0;
     }
     if (!sender || !receiver) {
-        Fail(11);
+        Fail(ProcMsgTransportMissing);
         return 0;
     }
     BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);

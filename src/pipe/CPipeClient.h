@@ -1,4 +1,5 @@
 #pragma once
+#include "VexlorProcMsgHelper.h"
 #include "pipe/CClientProcMsgController.h"
 #include "transport/CPipeGameReceive.h"
 #include "transport/CPipeGameReceiveEventHandler.h"
@@ -43,9 +44,9 @@ class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEven
     void SetServerCheck(ServerCheck check) { serverCheck = check; }
 
   private:
-    void Fail(int32_t code);
-    // Opens the pipe into `pipe`; 0 on success, else the code to report.
-    int32_t OpenPipe(const char* path);
+    void Fail(ProcMsgResult code);
+    // Opens the pipe into `pipe`; ProcMsgOk, or the code to report.
+    ProcMsgResult OpenPipe(const char* path);
 
     CSymmetryCrypt* cipher = nullptr;
     CPipeGameReceive* receiver = nullptr;

@@ -82,23 +82,23 @@ int32_t CPipeServer::MakePipeName(char* shortName, int32_t shortSize, char* path
 int32_t CPipeServer::CreatePipe(const char* path) {
     g_hServerPipe = INVALID_HANDLE_VALUE;
     if (!path)
-        return 6;
+        return ProcMsgNullPipePath;
     LocalMemory descriptor(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
     if (!descriptor)
-        return 7;
+        return ProcMsgNoSecurityMemory;
     InitializeSecurityDescriptor(descriptor.get(), SECURITY_DESCRIPTOR_REVISION);
     const ProcessUser user = ProcessUser::OfCurrentProcess();
     if (!user.Sid())
-        return 8;
+        return ProcMsgAccessListNotSet;
     const LocalMemory acl = MakeUserOnlyAcl(user.Sid());
     if (!acl ||
         !SetSecurityDescriptorDacl(descriptor.get(), TRUE, static_cast<PACL>(acl.get()), FALSE))
-        return 8;
+        return ProcMsgAccessListNotSet;
     // Not inheritable: a child's copy would hold the server end open behind the access list.
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     g_hServerPipe = s_createNamedPipe(path, kPipeOpenMode, kPipeMode, 1, kPipeBufferSize,
                                       kPipeBufferSize, 0, &attributes);
-    return g_hServerPipe != INVALID_HANDLE_VALUE ? 0 : 9;
+    return g_hServerPipe != INVALID_HANDLE_VALUE ? ProcMsgOk : ProcMsgCreatePipeFailed;
 }
 
 int32_t CPipeServer::SendData(int32_t length, const uint8_t* data) {
@@ -190,7 +190,7 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
         connected = outcome == OverlappedCall::Outcome::kAtOnce ||
                     outcome == OverlappedCall::Outcome::kCompleted;
     }
-    const bool greeted = connected && VerifyGreeting(p.cipher, p.stop) == 1;
+    const bool greeted = connected && VerifyGreeting(p.cipher, p.stop);
     // An ended attempt reports nothing, and its pipe has no other owner.
     const bool ended = WaitForSingleObject(p.stop, 0) == WAIT_OBJECT_0;
     if (connected && !ended)
@@ -213,11 +213,11 @@ LRESULT CALLBACK CPipeServer::PipeServerWndProc(HWND hwnd, UINT message, WPARAM 
 
 void CPipeServer::OnConnectDone() {
     connectThread.WaitEnded(); // it has posted: nothing is left for it but to return
-    int32_t code = 4;
+    ProcMsgResult code = ProcMsgConnectFailed;
     if (g_hServerPipe != INVALID_HANDLE_VALUE) {
         // The pipe has its owner now; the slot is free for the next CreatePipe.
         pipe.Reset(std::exchange(g_hServerPipe, INVALID_HANDLE_VALUE));
-        code = 11;
+        code = ProcMsgTransportMissing;
         if (sender && receiver) {
             BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
             if (eventHandler)

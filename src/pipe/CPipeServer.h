@@ -1,4 +1,5 @@
 #pragma once
+#include "VexlorProcMsgHelper.h"
 #include "transport/CPipeGameReceive.h"
 #include "transport/CPipeGameReceiveEventHandler.h"
 #include "transport/CPipeGameSend.h"

@@ -4,11 +4,11 @@
 #include "transport/PipeMessageSource.h"
 #include "win32/UniqueEvent.h"
 
-int32_t VerifyGreeting(CSymmetryCrypt* cipher, HANDLE stop) {
+bool VerifyGreeting(CSymmetryCrypt* cipher, HANDLE stop) {
     const HANDLE pipe = g_hServerPipe;
     const UniqueEvent event = UniqueEvent::Manual();
     if (!event.Valid())
-        return 0;
+        return false;
     PipeMessageSource source(pipe, event.Get(), stop, kGreetingReadTimeoutMs);
     return GreetingCheck::Run(source, cipher);
 }

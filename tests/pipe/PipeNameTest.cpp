@@ -21,7 +21,7 @@ TEST(PipeNameTest, MakesAShortNameAndThePathThatCreatePipeTakes) {
     ASSERT_EQ(server.MakePipeName(shortName, sizeof shortName, path, sizeof path), 1);
     EXPECT_TRUE(IsTickName(shortName)) << shortName;
     EXPECT_EQ(std::string(path), std::string("\\\\.\\PIPE\\VEXLOR") + shortName);
-    ASSERT_EQ(server.CreatePipe(path), 0);
+    ASSERT_EQ(server.CreatePipe(path), ProcMsgOk);
     TakeServerPipe();
 }
 
@@ -55,9 +55,9 @@ TEST(PipeNameTest, TwoNamesOfOneTickAreOnePipe) {
         server.MakePipeName(first, sizeof first, path, sizeof path);
         server.MakePipeName(second, sizeof second, nullptr, 0);
     } while (std::strcmp(first, second) != 0);
-    ASSERT_EQ(server.CreatePipe(path), 0);
+    ASSERT_EQ(server.CreatePipe(path), ProcMsgOk);
     const UniqueFile pipe(g_hServerPipe);
-    EXPECT_EQ(server.CreatePipe(path), 9);
+    EXPECT_EQ(server.CreatePipe(path), ProcMsgCreatePipeFailed);
 }
 
 } // namespace

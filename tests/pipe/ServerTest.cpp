@@ -38,7 +38,7 @@ TEST(ServerWindowTest, WaitConnectWithoutAPipeFailsWith4AndItsWindowIsNumberOne)
     EXPECT_EQ(s.server.WaitConnect(), 1);
     EXPECT_NE(OwnWindow("VexlorProcPipeServer1"), nullptr);
     ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
-    EXPECT_EQ(events.failed, std::vector<int32_t>{4});
+    EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgConnectFailed});
     EXPECT_EQ(events.connected, 0);
     EXPECT_EQ(OwnWindow("VexlorProcPipeServer1"), nullptr); // back to Fresh
     EXPECT_EQ(s.server.IsConnected(), 0);
@@ -67,17 +67,17 @@ class ServerTest : public ::testing::Test {
 };
 
 TEST_F(ServerTest, CreatePipeWithoutAPathIs6AndForgetsTheEarlierPipe) {
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
+    ASSERT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgOk);
     const UniqueFile earlier(g_hServerPipe);
     ASSERT_TRUE(earlier.Valid());
-    EXPECT_EQ(server.CreatePipe(nullptr), 6);
+    EXPECT_EQ(server.CreatePipe(nullptr), ProcMsgNullPipePath);
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
 }
 
 TEST_F(ServerTest, ASecondPipeOfTheSameNameIs9) {
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
+    ASSERT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgOk);
     const UniqueFile first(g_hServerPipe);
-    EXPECT_EQ(server.CreatePipe(name.path.c_str()), 9);
+    EXPECT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgCreatePipeFailed);
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
 }
 
@@ -116,7 +116,7 @@ TEST_F(ServerTest, ThePipeIsLocalFirstOfItsNameMessageModeAndNotInherited) {
 }
 
 TEST_F(ServerTest, TheAccessListOfTheLivePipeGrantsReadWriteToOurUserOnly) {
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
+    ASSERT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgOk);
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_EQ(GetSecurityInfo(g_hServerPipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -146,7 +146,7 @@ TEST_F(ServerTest, SendDataBeforeTheConnectionOrWithoutDataIs0) {
 }
 
 TEST_F(ServerTest, AClientThatOpenedBeforeTheWaitIsGreetedLikeAnyOther) {
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
+    ASSERT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgOk);
     peer = RawPipe::Open(name.path);
     ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
     server.WaitConnect();
@@ -266,7 +266,7 @@ TEST_F(ServerTeardownTest, UninitAfterTheOutcomeWasPostedButNotYetHandled) {
 TEST_F(ServerTest, NoClientWithin30000MsFailsWith4) {
     CreateAndWait();
     ASSERT_TRUE(subject.PumpUntilOutcome(CPipeServer::kConnectTimeoutMs + kWaitMs));
-    EXPECT_EQ(events.failed, std::vector<int32_t>{4});
+    EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgConnectFailed});
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
 }
 

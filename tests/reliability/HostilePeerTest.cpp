@@ -337,7 +337,7 @@ TEST_P(HostilePeerTest, SecondClientIsRefusedAndTheFirstIsUndisturbed) {
     EXPECT_FALSE(host->Connect(shortName, kEventTimeoutMs));
     EXPECT_LT(GetTickCount64() - start, CPipeClient::kBusyWaitBoundMs + 2000u);
     ASSERT_EQ(host->Log().Count(HostEventLog::kConnectFailed), 1);
-    EXPECT_EQ(host->Log().Entries().back().code, 12);
+    EXPECT_EQ(host->Log().Entries().back().code, ProcMsgNoSuchPipe);
     EXPECT_EQ(host->IsConnected(), 0);
     EXPECT_EQ(first.Wait(0), -1) << "the first client was thrown out";
 }
