@@ -5,7 +5,6 @@
 
 namespace {
 constexpr uint32_t kWriteTimeoutMs = 10000;
-constexpr DWORD kPipeBufferSize = 4096;
 } // namespace
 
 bool RawPipeLink::MakeEvent() {
@@ -20,15 +19,12 @@ bool RawPipeLink::MakeEvent() {
 bool RawPipeLink::Listen(const std::string& path) {
     if (!MakeEvent())
         return false;
-    pipe_.Reset(CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                 PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT |
-                                     PIPE_REJECT_REMOTE_CLIENTS,
-                                 1, kPipeBufferSize, kPipeBufferSize, 0, nullptr));
+    pipe_ = RawPipe::CreateServer(path);
     return pipe_.Valid();
 }
 
 bool RawPipeLink::WaitClient(uint32_t timeoutMs) {
-    const OverlappedCall::Outcome outcome = call_.Connect(pipe_.Get(), timeoutMs);
+    const OverlappedCall::Outcome outcome = call_.Connect(pipe_.Handle(), timeoutMs);
     return outcome == OverlappedCall::Outcome::kAtOnce ||
            outcome == OverlappedCall::Outcome::kCompleted;
 }
@@ -36,16 +32,14 @@ bool RawPipeLink::WaitClient(uint32_t timeoutMs) {
 bool RawPipeLink::Open(const std::string& path) {
     if (!MakeEvent())
         return false;
-    pipe_.Reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OVERLAPPED, nullptr));
+    pipe_ = RawPipe::Open(path, FILE_FLAG_OVERLAPPED, RawPipe::ReadMode::kBytes);
     return pipe_.Valid();
 }
 
 bool RawPipeLink::Transfer(bool write, void* bytes, DWORD count, uint32_t timeoutMs) {
-    const OverlappedCall::Outcome outcome = write
-                                                ? call_.Write(pipe_.Get(), bytes, count, timeoutMs)
-                                                : call_.Read(pipe_.Get(), bytes, count, timeoutMs);
+    const OverlappedCall::Outcome outcome =
+        write ? call_.Write(pipe_.Handle(), bytes, count, timeoutMs)
+              : call_.Read(pipe_.Handle(), bytes, count, timeoutMs);
     // A call that ended only as the bound came counts as timed out.
     return (outcome == OverlappedCall::Outcome::kAtOnce ||
             outcome == OverlappedCall::Outcome::kCompleted) &&

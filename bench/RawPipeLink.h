@@ -1,10 +1,10 @@
 #pragma once
 #include "IBenchLink.h"
+#include "RawPipe.h"
 
 #include "transport/CEncryptBase.h"
 #include "win32/OverlappedCall.h"
 #include "win32/UniqueEvent.h"
-#include "win32/UniqueHandle.h"
 
 #include <string>
 #include <vector>
@@ -34,7 +34,7 @@ class RawPipeLink : public IBenchLink {
     bool Transfer(bool write, void* bytes, DWORD count, uint32_t timeoutMs);
     bool MakeEvent();
 
-    UniqueFile pipe_;
+    RawPipe pipe_;
     UniqueEvent event_;
     OverlappedCall call_;
     CEncryptBase* cipher_;

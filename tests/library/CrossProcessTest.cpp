@@ -2,7 +2,7 @@
 // client.
 #include "ChildProcess.h"
 #include "DebugTextCapture.h"
-#include "win32/UniqueHandle.h"
+#include "RawPipe.h"
 #include "MessagePump.h"
 #include "ProcMsgLibrary.h"
 
@@ -134,15 +134,14 @@ TEST_F(CrossProcessTest, ClientConnectFailuresArriveWithTheirCodes) {
 TEST_F(CrossProcessTest, AClientWithoutTheGreetingIsRefused) {
     DebugTextCapture texts;
     const std::string path = std::string("\\\\.\\PIPE\\VEXLOR") + name;
-    const UniqueFile raw(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
+    const RawPipe raw = RawPipe::Open(path, 0, RawPipe::ReadMode::kBytes); // blocking writes
     ASSERT_TRUE(raw.Valid());
     // A well-formed frame whose body is not the greeting under the channel's key.
     const int32_t head[3] = {24, 0, 0};
     const char body[24] = "not the greeting at all";
     DWORD written = 0;
-    EXPECT_TRUE(WriteFile(raw.Get(), head, sizeof head, &written, nullptr));
-    EXPECT_TRUE(WriteFile(raw.Get(), body, sizeof body, &written, nullptr));
+    EXPECT_TRUE(WriteFile(raw.Handle(), head, sizeof head, &written, nullptr));
+    EXPECT_TRUE(WriteFile(raw.Handle(), body, sizeof body, &written, nullptr));
     EXPECT_TRUE(PumpUntil([&] { return !observer.failures.empty(); }, 15000));
     EXPECT_EQ(observer.failures, std::vector<ProcMsgResult>{ProcMsgConnectFailed});
     EXPECT_FALSE(observer.connected);

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr DWORD kIoTimeoutMs = 10000;
+constexpr DWORD kPipeBufferSize = 4096;
 
 // One overlapped transfer, waited for (bounded, so no test can hang on it).
 bool Transfer(HANDLE handle, bool write, void* bytes, DWORD count, DWORD* done) {
@@ -36,13 +37,14 @@ TestPipeName::TestPipeName() {
 RawPipe RawPipe::CreateServer(const std::string& path) {
     return RawPipe(UniqueFile(CreateNamedPipeA(
         path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr)));
+        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+        kPipeBufferSize, kPipeBufferSize, 0, nullptr)));
 }
 
-RawPipe RawPipe::Open(const std::string& path) {
+RawPipe RawPipe::Open(const std::string& path, DWORD flags, ReadMode readMode) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OVERLAPPED, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
+                           flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE && readMode == ReadMode::kMessage) {
         DWORD mode = PIPE_READMODE_MESSAGE;
         SetNamedPipeHandleState(h, &mode, nullptr, nullptr);
     }

@@ -19,10 +19,17 @@ struct TestPipeName {
 // whatever frames it likes. Blocking I/O.
 class RawPipe {
   public:
-    // The server end of a new single-instance message-mode pipe (overlapped, as the library's).
+    // The server end of a new single-instance message-mode pipe: duplex, overlapped, 4096-byte
+    // buffers, local clients only, as the library makes it.
     static RawPipe CreateServer(const std::string& path);
     // A client end opened on path (message read mode).
-    static RawPipe Open(const std::string& path);
+    //
+    // flags: FILE_FLAG_OVERLAPPED for the overlapped I/O of Write and ReadFrame, 0 for a handle
+    // that the caller reads or writes blocking. ReadMode::kBytes keeps the byte read mode that the
+    // library's client keeps.
+    enum class ReadMode { kMessage, kBytes };
+    static RawPipe Open(const std::string& path, DWORD flags = FILE_FLAG_OVERLAPPED,
+                        ReadMode readMode = ReadMode::kMessage);
 
     RawPipe() = default;
 

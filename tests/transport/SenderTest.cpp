@@ -1,5 +1,5 @@
 #include "transport/CPipeGameSend.h"
-#include "win32/UniqueHandle.h"
+#include "RawPipe.h"
 #include "transport/CSymmetryCrypt.h"
 #include "transport/KeyBlock.h"
 #include "transport/PipeMsgHead.h"
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <algorithm>
 #include <future>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,22 +25,17 @@ class SenderTest : public ::testing::Test {
         char name[96];
         std::snprintf(name, sizeof name, "\\\\.\\pipe\\vexlor_sender_test_%lu_%d",
                       GetCurrentProcessId(), ++serial);
-        pipe.Reset(CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096,
-                                    4096, 0, nullptr));
+        pipe = RawPipe::CreateServer(name);
         ASSERT_TRUE(pipe.Valid());
-        peer.Reset(
-            CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        peer = RawPipe::Open(name, 0); // blocking: the reads below take no OVERLAPPED
         ASSERT_TRUE(peer.Valid());
-        DWORD mode = PIPE_READMODE_MESSAGE;
-        SetNamedPipeHandleState(peer.Get(), &mode, nullptr, nullptr);
-        sender.Init(pipe.Address(), &cipher);
+        sender.Init(pipe.Field(), &cipher);
     }
 
     void TearDown() override {
         sender.Close();
-        peer.Reset();
-        pipe.Reset();
+        peer.Close();
+        pipe.Close();
     }
 
     // Reads count pipe messages on a thread of its own, so large writes can complete. Gives up
@@ -55,7 +51,7 @@ class SenderTest : public ::testing::Test {
                 }
                 Bytes buf(70000);
                 DWORD n = 0;
-                if (!ReadFile(peer.Get(), buf.data(), DWORD(buf.size()), &n, nullptr))
+                if (!ReadFile(peer.Handle(), buf.data(), DWORD(buf.size()), &n, nullptr))
                     break;
                 buf.resize(n);
                 messages.push_back(buf);
@@ -66,14 +62,14 @@ class SenderTest : public ::testing::Test {
 
     DWORD BytesWaiting() {
         DWORD avail = 0;
-        PeekNamedPipe(peer.Get(), nullptr, 0, nullptr, &avail, nullptr);
+        PeekNamedPipe(peer.Handle(), nullptr, 0, nullptr, &avail, nullptr);
         return avail;
     }
 
     CSymmetryCrypt cipher;
     CPipeGameSend sender;
-    UniqueFile pipe;
-    UniqueFile peer;
+    RawPipe pipe;
+    RawPipe peer;
 };
 
 TEST_F(SenderTest, EachFrameIsAHeadMessageThenABodyThatDecryptsToTheMessage) {
@@ -126,16 +122,17 @@ TEST_F(SenderTest, UnboundOrInvalidHandleSendsNothing) {
     EXPECT_EQ(0, other.Send(3, msg));
 
     CPipeGameSend noCipher;
-    noCipher.Init(pipe.Address(), nullptr);
+    noCipher.Init(pipe.Field(), nullptr);
     EXPECT_EQ(0, noCipher.Send(3, msg));
     EXPECT_EQ(BytesWaiting(), 0u);
 }
 
 TEST_F(SenderTest, ReadsTheOwnersHandleAtEverySend) {
     const uint8_t msg[3] = {1, 2, 3};
-    const HANDLE saved = pipe.Release(); // the owner closed its pipe
+    HANDLE* field = pipe.Field();
+    const HANDLE saved = std::exchange(*field, INVALID_HANDLE_VALUE); // the owner closed its pipe
     EXPECT_EQ(0, sender.Send(3, msg));
-    pipe.Reset(saved);
+    *field = saved;
     auto frames = ReadMessages(2);
     EXPECT_EQ(1, sender.Send(3, msg));
     EXPECT_EQ(frames.get().size(), 2u);
@@ -151,7 +148,7 @@ TEST_F(SenderTest, PeerThatNeverReadsFailsTheSendWithinTheBound) {
     while (BytesWaiting() > 0) {
         Bytes buf(70000);
         DWORD n = 0;
-        ReadFile(peer.Get(), buf.data(), DWORD(buf.size()), &n, nullptr);
+        ReadFile(peer.Handle(), buf.data(), DWORD(buf.size()), &n, nullptr);
     }
     auto frames = ReadMessages(2);
     EXPECT_EQ(1, sender.Send(4, msg.data()));
@@ -162,7 +159,7 @@ TEST_F(SenderTest, InitAgainClosesTheEarlierEvent) {
     DWORD before = 0, after = 0;
     GetProcessHandleCount(GetCurrentProcess(), &before);
     for (int i = 0; i < 20; ++i)
-        sender.Init(pipe.Address(), &cipher);
+        sender.Init(pipe.Field(), &cipher);
     GetProcessHandleCount(GetCurrentProcess(), &after);
     EXPECT_EQ(after, before);
 }
