@@ -12,7 +12,7 @@ bool ChildProcess::Start(const char* exe, const std::string& commandLine) {
     if (!CreateProcessA(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info))
         return false;
-    CloseHandle(info.hThread);
+    const UniqueHandle thread(info.hThread); // not needed: closed at once
     process_.Reset(info.hProcess);
     return true;
 }
