@@ -54,6 +54,9 @@ const KnownFault kKnownFaults[] = {
      "S.create", "nothing-left"},
     {"new: ... and a client that opened it never hears the end", "S.create C.connect",
      "peer-break"},
+    {"issue 9 §1: a connection thread takes its pipe from the module-wide slot when it starts, "
+     "which may be after another server's CreatePipe: two attempts on one pipe, a handle left",
+     "S.wait S.release S.listen", "nothing-left"},
 };
 
 // Sequences that once broke an invariant and must keep every one of them.
@@ -66,7 +69,9 @@ const char* const kRegressions[] = {
 constexpr int kShards = 4;          // ctest cases, which run one after another (pipe-name lock)
 constexpr int kProcesses = 6;       // lifecycle_host processes of one shard running at once
 constexpr DWORD kSilenceMs = 30000; // a sequence that reports nothing for this long hangs
-constexpr int kKnownFaultRuns = 3;
+// Runs of a known fault's sequence, in one host, until it fails: some show only when the host's
+// threads fall in the right order, which a host that has run a few sequences makes likely.
+constexpr int kKnownFaultRuns = 12;
 
 bool FullCounts() {
     return std::getenv("VEXLOR_FULL_COUNTS") != nullptr;
@@ -89,11 +94,11 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 }
 
 // One lifecycle_host process working through a list of sequences, restarted after the one that
-// crashed or hung, which counts as failed.
+// failed, crashed or hung (a crash or hang counts as failed), or, untilFailure, done then.
 class Batch {
   public:
-    Batch(const std::string& stem, std::vector<std::string> sequences)
-        : stem_(stem), todo_(std::move(sequences)) {
+    Batch(const std::string& stem, std::vector<std::string> sequences, bool untilFailure)
+        : stem_(stem), todo_(std::move(sequences)), untilFailure_(untilFailure) {
         Start();
     }
     ~Batch() {
@@ -129,7 +134,8 @@ class Batch {
                                 : "the host exited with " + std::to_string(exit);
             verdicts_.push_back(v);
         }
-        if (verdicts_.size() < todo_.size())
+        const bool failed = !verdicts_.empty() && !verdicts_.back().passed;
+        if (verdicts_.size() < todo_.size() && !(untilFailure_ && failed))
             Start();
     }
 
@@ -181,6 +187,7 @@ class Batch {
 
     std::string stem_;
     std::vector<std::string> todo_;
+    bool untilFailure_;
     std::vector<Verdict> verdicts_;
     std::unique_ptr<PeerProgram> process_;
     size_t taken_ = 0;
@@ -188,19 +195,16 @@ class Batch {
     ULONGLONG lastNews_ = 0;
 };
 
-// Runs the sequences in up to `processes` hosts at once; their verdicts, in no fixed order.
-std::vector<Verdict> RunAll(const std::vector<std::string>& sequences, int processes,
-                            const std::string& tag) {
+// Runs each list of sequences in a host of its own, all at once; their verdicts, in no fixed
+// order. untilFailure: a list ends at its first failure.
+std::vector<Verdict> RunBatches(const std::vector<std::vector<std::string>>& lists,
+                                const std::string& tag, bool untilFailure) {
     std::vector<std::unique_ptr<Batch>> batches;
-    for (int b = 0; b < processes; ++b) {
-        std::vector<std::string> part;
-        for (size_t i = size_t(b); i < sequences.size(); i += size_t(processes))
-            part.push_back(sequences[i]);
-        if (!part.empty())
+    for (size_t b = 0; b < lists.size(); ++b)
+        if (!lists[b].empty())
             batches.emplace_back(new Batch("lifecycle_" + std::to_string(GetCurrentProcessId()) +
                                                "_" + tag + "_" + std::to_string(b),
-                                           std::move(part)));
-    }
+                                           lists[b], untilFailure));
     for (bool busy = true; busy;) {
         Sleep(50);
         busy = false;
@@ -213,6 +217,15 @@ std::vector<Verdict> RunAll(const std::vector<std::string>& sequences, int proce
     for (auto& b : batches)
         all.insert(all.end(), b->Verdicts().begin(), b->Verdicts().end());
     return all;
+}
+
+// Runs the sequences in up to `processes` hosts at once; their verdicts, in no fixed order.
+std::vector<Verdict> RunAll(const std::vector<std::string>& sequences, int processes,
+                            const std::string& tag) {
+    std::vector<std::vector<std::string>> lists(static_cast<size_t>(processes));
+    for (size_t i = 0; i < sequences.size(); ++i)
+        lists[i % size_t(processes)].push_back(sequences[i]);
+    return RunBatches(lists, tag, false);
 }
 
 // Whether the steps of `part` occur in `whole` in this order, perhaps with others between.
@@ -265,8 +278,14 @@ TEST_P(LifecycleExplorer, EverySequenceKeepsTheInvariants) {
         RunAll(again, kProcesses, std::to_string(GetParam()) + "_again");
     size_t failed = 0;
     for (const Verdict& v : confirmed) {
-        if (v.passed)
+        if (v.passed) {
+            // Shown, not failed: a name taken by another host, or a fault that needs its threads
+            // to fall just so, which a row of kKnownFaults can then hold.
+            for (const Verdict& first : verdicts)
+                if (first.sequence == v.sequence)
+                    std::printf("failed once, passed again: %s\n", Describe(first).c_str());
             continue;
+        }
         ++failed;
         ADD_FAILURE() << Describe(v);
     }
@@ -283,20 +302,17 @@ INSTANTIATE_TEST_SUITE_P(Shards, LifecycleExplorer, ::testing::Range(0, kShards)
 // regression case. Some show only when the steps fall in the right order with the host's
 // threads, so a row may take a few runs to fail; which invariant breaks first may vary too.
 TEST(LifecycleKnownFaults, StillShow) {
-    std::vector<std::string> pending;
+    std::vector<std::vector<std::string>> lists;
     for (const KnownFault& k : kKnownFaults)
-        pending.push_back(k.sequence);
-    for (int run = 0; run < kKnownFaultRuns && !pending.empty(); ++run) {
-        std::vector<std::string> passed;
-        for (const Verdict& v : RunAll(pending, kProcesses, "known")) {
-            if (v.passed)
-                passed.push_back(v.sequence);
-        }
-        pending = passed;
-    }
-    for (const std::string& s : pending)
-        ADD_FAILURE() << "{\"" << s << "\"} passed " << kKnownFaultRuns
-                      << " times: if its fault is mended, remove its row from kKnownFaults";
+        lists.push_back(std::vector<std::string>(size_t(kKnownFaultRuns), k.sequence));
+    std::vector<std::string> failed;
+    for (const Verdict& v : RunBatches(lists, "known", true))
+        if (!v.passed)
+            failed.push_back(v.sequence);
+    for (const KnownFault& k : kKnownFaults)
+        if (std::find(failed.begin(), failed.end(), k.sequence) == failed.end())
+            ADD_FAILURE() << "{\"" << k.sequence << "\"} passed " << kKnownFaultRuns
+                          << " times: if its fault is mended, remove its row from kKnownFaults";
 }
 
 // The regression cases, and VEXLOR_LIFECYCLE_SEQUENCE (step names) when it is set.

@@ -1,8 +1,8 @@
 #include "LifecycleWorld.h"
 #include "PeerProgram.h"
+#include "ResourceProbe.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -27,77 +27,24 @@ constexpr size_t kHeadWords = 5; // magic, sender, connection, index, length
 
 enum class Event { Connected, ConnectFailed, Disconnected, Receive };
 
-// What the process holds of the library's kind: its threads, handles and top-level windows.
-struct Holdings {
-    uint32_t threads = 0;
-    uint32_t handles = 0;
-    uint32_t windows = 0;
-};
-
-uint32_t ThreadCount() {
-    uint32_t count = 0;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId())
-            ++count;
-    CloseHandle(snapshot);
-    return count;
-}
-
-// Handles by probing each value (Wine counts none), but only below a bound: Wine hands out the
-// lowest free value, so what a run makes and leaks lies a little above what the process held.
-uint32_t HandleCount() {
-    static const ULONG_PTR bound = [] {
-        ULONG_PTR highest = 0;
-        DWORD flags = 0;
-        for (ULONG_PTR value = 4; value < 0x10000; value += 4)
-            if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-                highest = value;
-        return highest + 0x800;
-    }();
-    uint32_t count = 0;
-    DWORD flags = 0;
-    for (ULONG_PTR value = 4; value < bound; value += 4)
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            ++count;
-    return count;
-}
-
-struct WindowCensus {
-    uint32_t count = 0;
-    std::set<std::string>* classes = nullptr;
-};
-
-BOOL CALLBACK CountWindow(HWND window, LPARAM param) {
+// The top-level windows of this process: their class names go into classes.
+BOOL CALLBACK NoteWindowClass(HWND window, LPARAM param) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid != GetCurrentProcessId())
-        return TRUE;
-    auto* census = reinterpret_cast<WindowCensus*>(param);
-    ++census->count;
     char name[64] = {};
-    if (census->classes && GetClassNameA(window, name, sizeof name))
-        census->classes->insert(name);
+    if (pid == GetCurrentProcessId() && GetClassNameA(window, name, sizeof name))
+        reinterpret_cast<std::set<std::string>*>(param)->insert(name);
     return TRUE;
 }
 
-uint32_t CountWindows(std::set<std::string>* classes) {
-    WindowCensus census;
-    census.classes = classes;
-    EnumWindows(&CountWindow, reinterpret_cast<LPARAM>(&census));
-    return census.count;
+void NoteWindowClasses(std::set<std::string>* classes) {
+    EnumWindows(&NoteWindowClass, reinterpret_cast<LPARAM>(classes));
 }
 
-Holdings TakeHoldings() {
-    Holdings h;
-    h.threads = ThreadCount();
-    h.handles = HandleCount();
-    h.windows = CountWindows(nullptr);
-    return h;
+// More threads, handles or windows than before.
+bool Holds(const ResourceSample& after, const ResourceSample& before) {
+    return after.threads > before.threads || after.handles > before.handles ||
+           after.windows > before.windows;
 }
 
 std::vector<uint8_t> MakeMessage(int sender, int connection, uint32_t index, int32_t length) {
@@ -606,7 +553,7 @@ void SequenceRun::Do(LifecycleStep step) {
         Arm(false, LifecycleStep::ClientRelease);
         break;
     }
-    CountWindows(&classes_);
+    NoteWindowClasses(&classes_);
 }
 
 void SequenceRun::Settle(const std::function<bool()>& due) {
@@ -789,9 +736,9 @@ LifecycleVerdict SequenceRun::Run(const LifecycleSequence& sequence) {
     const int lateBefore = g_lateCalls;
     // What the last clean run left is what this one starts from.
     static bool known = false;
-    static Holdings before;
+    static ResourceSample before;
     if (!known)
-        before = TakeHoldings();
+        before = ResourceProbe::TakeCounts();
     NewParty(true);
     NewParty(false);
     for (step_ = 1; step_ <= sequence.size() && verdict_.passed; ++step_)
@@ -821,18 +768,14 @@ LifecycleVerdict SequenceRun::Run(const LifecycleSequence& sequence) {
     ReleaseOnly(Client());
     // Threads end and handles close a little after the release is handled: look a few times.
     Settle([] { return true; });
-    Holdings after = TakeHoldings();
-    for (int i = 0;
-         i < kHoldingLooks && (after.threads > before.threads || after.handles > before.handles ||
-                               after.windows > before.windows);
-         ++i) {
+    ResourceSample after = ResourceProbe::TakeCounts();
+    for (int i = 0; i < kHoldingLooks && Holds(after, before); ++i) {
         Settle([] { return true; });
-        after = TakeHoldings();
+        after = ResourceProbe::TakeCounts();
     }
     for (auto& p : parties_)
         p->run = nullptr;
-    known = after.threads <= before.threads && after.handles <= before.handles &&
-            after.windows <= before.windows;
+    known = !Holds(after, before);
     if (known)
         before = after;
     if (after.threads > before.threads)
