@@ -23,9 +23,11 @@ const std::vector<LifecycleStepRow>& LifecycleSteps() {
         {LifecycleStep::PeerExit, "peer.exit", LifecycleTier::Once},
         {LifecycleStep::InServerListen, "@S.listen", LifecycleTier::Once},
         {LifecycleStep::InServerClose, "@S.close", LifecycleTier::Once},
+        {LifecycleStep::InServerSend, "@S.send", LifecycleTier::Once},
         {LifecycleStep::InServerRelease, "@S.release", LifecycleTier::Once},
         {LifecycleStep::InClientConnect, "@C.connect", LifecycleTier::Once},
         {LifecycleStep::InClientClose, "@C.close", LifecycleTier::Once},
+        {LifecycleStep::InClientSend, "@C.send", LifecycleTier::Once},
         {LifecycleStep::InClientRelease, "@C.release", LifecycleTier::Once},
     };
     return rows;

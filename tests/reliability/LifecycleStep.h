@@ -24,9 +24,11 @@ enum class LifecycleStep {
     PeerExit,        // that peer process ends where it stands
     InServerListen,  // from inside the next server observer call: CreatePipe and WaitConnect
     InServerClose,   // ... ClosePipe
+    InServerSend,    // ... SendData
     InServerRelease, // ... release
     InClientConnect, // from inside the next client observer call: Connect to the newest name
     InClientClose,   // ... ClosePipe
+    InClientSend,    // ... SendData
     InClientRelease, // ... release
 };
 

@@ -540,6 +540,9 @@ void SequenceRun::Do(LifecycleStep step) {
     case LifecycleStep::InServerClose:
         Arm(true, LifecycleStep::ServerClosePipe);
         break;
+    case LifecycleStep::InServerSend:
+        Arm(true, LifecycleStep::ServerSend);
+        break;
     case LifecycleStep::InServerRelease:
         Arm(true, LifecycleStep::ServerRelease);
         break;
@@ -548,6 +551,9 @@ void SequenceRun::Do(LifecycleStep step) {
         break;
     case LifecycleStep::InClientClose:
         Arm(false, LifecycleStep::ClientClosePipe);
+        break;
+    case LifecycleStep::InClientSend:
+        Arm(false, LifecycleStep::ClientSend);
         break;
     case LifecycleStep::InClientRelease:
         Arm(false, LifecycleStep::ClientRelease);
