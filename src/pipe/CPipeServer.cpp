@@ -284,11 +284,12 @@ void CPipeServer::OnConnectDone() {
     if (pipe.Valid())
         ClosePipeHandle();
     pipe = std::move(taken);
-    if (!sender || !receiver) {
+    // Without the receiver's window nothing read could be delivered: as good as missing.
+    if (!sender || !receiver ||
+        !BindPipeTransport(sender, receiver, pipe.Address(), cipher, this)) {
         FailAttempt(ProcMsgTransportMissing); // closes the pipe
         return;
     }
-    BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
     if (eventHandler)
         eventHandler->OnConnected();
 }

@@ -5,6 +5,7 @@
 #include "MessagePump.h"
 #include "RawPipe.h"
 #include "ServerUnderTest.h"
+#include "WindowRefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,45 @@ TEST(ServerAttemptTest, AnAttemptStartedFromOnConnectFailedIsNotEndedAfterTheCal
         server.ClearEventHandler();
         server.Uninit();
     }
+}
+
+TEST(ServerWindowRefusalTest, WithoutItsWindowWaitConnectIs0AndStartsNothing) {
+    ServerUnderTest s;
+    const TestPipeName name;
+    ASSERT_EQ(s.server.CreatePipe(name.path.c_str()), ProcMsgOk);
+    {
+        const WindowRefusal refuse("VexlorProcPipeServer");
+        ASSERT_TRUE(refuse.Active());
+        EXPECT_EQ(s.server.WaitConnect(), 0);
+        EXPECT_EQ(refuse.Refused(), 1);
+    }
+    PumpFor(200);
+    EXPECT_EQ(s.events.Outcomes(), 0);
+    // The pipe is kept: a later WaitConnect serves it.
+    ASSERT_EQ(s.server.WaitConnect(), 1);
+    RawPipe client = GreetingClient(name.path);
+    ASSERT_TRUE(client.Valid());
+    ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
+    EXPECT_EQ(s.events.connected, 1);
+    ExpectExchange(s, client, 4);
+}
+
+TEST(ServerWindowRefusalTest, WithoutADeliveryWindowTheConnectionFailsWith11) {
+    ServerUnderTest s;
+    const TestPipeName name;
+    ASSERT_TRUE(s.Listen(name.path));
+    RawPipe client = GreetingClient(name.path);
+    ASSERT_TRUE(client.Valid());
+    {
+        const WindowRefusal refuse("VexlorProcPipeGameReceive");
+        ASSERT_TRUE(refuse.Active());
+        ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
+        EXPECT_EQ(refuse.Refused(), 1);
+    }
+    EXPECT_EQ(s.events.failed, std::vector<int32_t>{ProcMsgTransportMissing});
+    EXPECT_EQ(s.events.connected, 0);
+    EXPECT_EQ(s.server.IsConnected(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return client.PeerGone(); }, kWaitMs));
 }
 
 } // namespace
