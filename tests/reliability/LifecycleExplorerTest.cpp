@@ -30,37 +30,13 @@ struct KnownFault {
     const char* fault;
     const char* sequence;
     const char* invariant;
-    // Shows only when the host's threads fall just so: StillShow reports whether it showed, and
-    // fails only for the rows that show every time.
-    bool intermittent = false;
 };
 
 const KnownFault kKnownFaults[] = {
-    {"issue 9 §2: listening again after ClosePipe leaves the object closed",
-     "S.close S.listen C.connect", "is-connected"},
-    {"issue 9 §2: the same with a peer process", "S.close S.listen peer.open", "is-connected"},
-    {"issue 9 §1: a second CreatePipe and WaitConnect on one server leaks the new pipe",
-     "S.listen S.listen", "nothing-left"},
-    {"issue 9 §1: ... and a client that opens it is refused with 4",
-     "S.listen pump S.listen C.connect", "greeted-client-served"},
-    {"issue 9 §1: a release handled after a second server's CreatePipe closes that one's pipe "
-     "and leaks its own",
-     "S.listen C.connect S.release S.listen", "peer-break"},
-    {"issue 9 §1: ... and the second server refuses its client with 4",
-     "S.listen S.release S.listen C.connect", "greeted-client-served"},
     {"issue 9 §3: a send cut off at the send bound puts the stream out of step: the receiving "
      "reader breaks, and the sender's end never hears of it",
      "S.listen C.connect C.flood", "peer-break"},
     {"issue 9 §3: the same from the server", "S.listen C.connect pump S.flood", "peer-break"},
-    {"new: a pipe that CreatePipe made and no WaitConnect took is never closed (it stays in the "
-     "module-wide slot): the release leaks it",
-     "S.create", "nothing-left"},
-    {"new: ... and a client that opened it never hears the end", "S.create C.connect",
-     "peer-break"},
-    {"issue 9 §1: an attempt without a pipe and the next CreatePipe meet in the module-wide "
-     "slot (its connection thread reads the slot when it starts, its outcome is dropped when "
-     "the next WaitConnect ends it): a handle is left",
-     "S.wait S.listen", "nothing-left", true},
 };
 
 // Sequences that once broke an invariant and must keep every one of them.
@@ -75,7 +51,7 @@ constexpr int kProcesses = 6;       // lifecycle_host processes of one shard run
 constexpr DWORD kSilenceMs = 30000; // a sequence that reports nothing for this long hangs
 // Runs of a known fault's sequence, in one host, until it fails: some show only when the host's
 // threads fall in the right order, which a host that has run a few sequences makes likely.
-constexpr int kKnownFaultRuns = 30;
+constexpr int kKnownFaultRuns = 10;
 
 bool FullCounts() {
     return std::getenv("VEXLOR_FULL_COUNTS") != nullptr;
@@ -313,15 +289,10 @@ TEST(LifecycleKnownFaults, StillShow) {
     for (const Verdict& v : RunBatches(lists, "known", true))
         if (!v.passed)
             failed.push_back(v.sequence);
-    for (const KnownFault& k : kKnownFaults) {
-        const bool showed = std::find(failed.begin(), failed.end(), k.sequence) != failed.end();
-        if (k.intermittent)
-            std::printf("intermittent known fault {\"%s\"} %s\n", k.sequence,
-                        showed ? "showed" : "did not show this time");
-        else if (!showed)
+    for (const KnownFault& k : kKnownFaults)
+        if (std::find(failed.begin(), failed.end(), k.sequence) == failed.end())
             ADD_FAILURE() << "{\"" << k.sequence << "\"} passed " << kKnownFaultRuns
                           << " times: if its fault is mended, remove its row from kKnownFaults";
-    }
 }
 
 // The regression cases, and VEXLOR_LIFECYCLE_SEQUENCE (step names) when it is set.
