@@ -145,7 +145,7 @@ int32_t CPipeServer::CreatePipe(const char* path) {
 int32_t CPipeServer::SendData(int32_t length, const uint8_t* data) {
     if (!data || !IsConnected())
         return 0;
-    return sender->Send(length, data);
+    return SendOnChannel(sender, length, data, [this] { ClosePipeHandle(); });
 }
 
 int32_t CPipeServer::IsConnected() {

@@ -32,18 +32,15 @@ struct KnownFault {
     const char* invariant;
 };
 
-const KnownFault kKnownFaults[] = {
-    {"issue 9 §3: a send cut off at the send bound puts the stream out of step: the receiving "
-     "reader breaks, and the sender's end never hears of it",
-     "S.listen C.connect C.flood", "peer-break"},
-    {"issue 9 §3: the same from the server", "S.listen C.connect pump S.flood", "peer-break"},
-};
+const std::vector<KnownFault> kKnownFaults = {};
 
 // Sequences that once broke an invariant and must keep every one of them.
 const char* const kRegressions[] = {
     "S.listen C.connect pump S.send C.send",
     // A peer process that stops reading while the server sends past the send bound.
     "S.listen peer.open pump S.flood",
+    // A send cut off at the send bound ends the channel, and both ends hear it once.
+    "S.listen C.connect pump S.flood",
 };
 
 constexpr int kShards = 4;          // ctest cases, which run one after another (pipe-name lock)
