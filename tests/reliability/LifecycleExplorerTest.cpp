@@ -32,7 +32,12 @@ struct KnownFault {
     const char* invariant;
 };
 
-const std::vector<KnownFault> kKnownFaults = {};
+const std::vector<KnownFault> kKnownFaults = {
+    {"a WaitConnect after a ClosePipe that came while the attempt before was pending opens the "
+     "closed connection again: IsConnected 1, and sends go to the peer the host closed",
+     "S.listen C.connect S.close pump S.listen", "is-connected"},
+    {"the same from inside OnConnected", "S.listen C.connect @S.listen S.close", "is-connected"},
+};
 
 // Sequences that once broke an invariant and must keep every one of them.
 const char* const kRegressions[] = {

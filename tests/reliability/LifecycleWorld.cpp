@@ -194,6 +194,8 @@ class SequenceRun {
     void Fail(const char* invariant, const std::string& detail);
     Party* ServerOf(const std::string& name, int* attempt);
     Party* ClientOn(const std::string& name);
+    // A client or the peer process opened name with the greeting and has not let it go.
+    bool StillOn(const std::string& name);
     bool Ended(const Party& party, int connection) const;
 
     ProcMsgLibrary& library_;
@@ -278,10 +280,18 @@ void SequenceRun::OnEvent(Party& p, Event event, int32_t code, int32_t length, c
                                                     "connected");
                 else if (!ClientOn(a->name) && !peerOpened.count(a->name))
                     Fail("own-pipe", PartyName(p) + ": connected, but nobody opened " + a->name);
-            } else if (!a->name.empty() && (ClientOn(a->name) || peerOpened.count(a->name))) {
+            } else if (!a->name.empty() && StillOn(a->name)) {
+                // A client that has gone again may be refused: its end can close before the
+                // connection thread took it.
                 Fail("greeted-client-served", PartyName(p) + ": refused (code " +
                                                   std::to_string(code) +
                                                   ") the greeted client of " + a->name);
+            }
+            if (!ok && p.connected) {
+                // A failed attempt leaves its object as new: a connection it still held ends
+                // with it, the failure being its last event, and its peer hears the end.
+                p.closedByHost.insert(p.connections);
+                p.connected = false;
             }
         } else {
             if (p.callOutcomes.empty())
@@ -329,6 +339,18 @@ void SequenceRun::OnEvent(Party& p, Event event, int32_t code, int32_t length, c
         p.armed = false;
         Do(p.armedStep);
     }
+}
+
+bool SequenceRun::StillOn(const std::string& name) {
+    if (peer_ && peerName_ == name)
+        return true;
+    Party* c = ClientOn(name);
+    if (!c)
+        return false;
+    for (const auto& cn : c->connectionNames)
+        if (cn.second == name && !Ended(*c, cn.first))
+            return true;
+    return false;
 }
 
 Party* SequenceRun::ClientOn(const std::string& name) {
