@@ -149,6 +149,45 @@ TEST_F(CrossProcessTest, AClientWithoutTheGreetingIsRefused) {
     EXPECT_EQ(texts.Count("tormek ShakeHand failed!"), 1);
 }
 
+TEST_F(CrossProcessTest, ASecondListenServesTheGameOfTheNewName) {
+    PumpFor(50); // the first attempt waits
+    ASSERT_EQ(server->CreatePipe(name, sizeof name), ProcMsgOk);
+    ASSERT_EQ(server->WaitConnect(), 1);
+    ConnectPeer();
+    RoundTrip("on the second pipe");
+    ASSERT_EQ(server->SendData(5, "close"), ProcMsgOk);
+    EXPECT_EQ(PeerExitCode(), 0);
+}
+
+// A host that listens again, under a new name, when its attempt fails.
+class ListenAgainOnFailure : public ServerObserver {
+  public:
+    char name[32] = {};
+    int32_t waitResult = -1;
+
+    void OnConnectFailed(IServerProcMsgObject* object, ProcMsgResult code) override {
+        ServerObserver::OnConnectFailed(object, code);
+        if (failures.size() == 1 && object->CreatePipe(name, sizeof name) == ProcMsgOk)
+            waitResult = object->WaitConnect();
+    }
+};
+
+TEST_F(CrossProcessTest, AnAttemptStartedFromOnConnectFailedServesTheNextGame) {
+    ListenAgainOnFailure retry;
+    server->AddEvent(&retry);
+    RawPipe refused = RawPipe::Open(std::string("\\\\.\\PIPE\\VEXLOR") + name);
+    ASSERT_TRUE(refused.WriteFrame(PatternBytes(12))); // not the greeting
+    ASSERT_TRUE(PumpUntil([&] { return !retry.failures.empty(); }, 15000));
+    ASSERT_EQ(retry.waitResult, 1);
+    ASSERT_TRUE(peer.Start(nullptr, std::string("ProcMsgPeer.exe ") + retry.name));
+    ASSERT_TRUE(PumpUntil([&] { return observer.connected; }, 15000));
+    EXPECT_EQ(observer.failures, std::vector<ProcMsgResult>{ProcMsgConnectFailed});
+    RoundTrip("after the retry");
+    server->RemoveEvent(&retry); // it goes before the fixture's teardown
+    ASSERT_EQ(server->SendData(5, "close"), ProcMsgOk);
+    EXPECT_EQ(PeerExitCode(), 0);
+}
+
 // How the first game's connection ends before the server listens again.
 enum class FirstGameEnds { kServerClosesPipe, kGameHangsUp };
 
