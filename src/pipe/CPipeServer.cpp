@@ -156,10 +156,10 @@ void CPipeServer::ClosePipeHandle() {
     // The reader ends before the handle goes, so it never reads from a reused handle value.
     if (receiver)
         receiver->StopReader();
+    ForgetServerPipe(pipe.Get());
     // Closed, not disconnected: DisconnectNamedPipe would throw away what the client has not read
     // yet, messages that SendData already reported as written. The client reads them, then finds
     // the pipe broken.
-    ForgetServerPipe(pipe.Get());
     pipe.Reset();
 }
 

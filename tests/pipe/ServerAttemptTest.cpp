@@ -41,6 +41,16 @@ void ExpectExchange(ServerUnderTest& s, RawPipe& client, uint8_t seed) {
     EXPECT_EQ(got, down);
 }
 
+// A greeting client on path is the server's first connection, and messages cross both ways.
+void ExpectServedOn(ServerUnderTest& s, const std::string& path, uint8_t seed) {
+    RawPipe client = GreetingClient(path);
+    ASSERT_TRUE(client.Valid());
+    ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
+    EXPECT_EQ(s.events.connected, 1);
+    EXPECT_TRUE(s.events.failed.empty());
+    ExpectExchange(s, client, seed);
+}
+
 TEST(ServerAttemptTest, ServersPreparedTogetherAreEachServedByTheirOwnClient) {
     constexpr int kServers = 3;
     ServerUnderTest s[kServers];
@@ -75,12 +85,7 @@ TEST(ServerAttemptTest, ASecondListenOnOneControllerWaitsOnTheNewPipeAndClosesTh
     PumpFor(50);
     ASSERT_TRUE(s.Listen(second.path));
     EXPECT_FALSE(RawPipe::Open(first.path).Valid()) << "the first attempt's pipe is closed";
-    RawPipe client = GreetingClient(second.path);
-    ASSERT_TRUE(client.Valid());
-    ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
-    EXPECT_EQ(s.events.connected, 1);
-    EXPECT_TRUE(s.events.failed.empty());
-    ExpectExchange(s, client, 1);
+    ExpectServedOn(s, second.path, 1);
 }
 
 TEST(ServerAttemptTest, TearingDownAPendingServerLeavesAnotherServersPipeAlone) {
@@ -92,12 +97,7 @@ TEST(ServerAttemptTest, TearingDownAPendingServerLeavesAnotherServersPipeAlone) 
     pending.reset(); // as its release is carried out
     EXPECT_NE(g_hServerPipe, INVALID_HANDLE_VALUE) << "the slot still names the other pipe";
     ASSERT_EQ(next.server.WaitConnect(), 1);
-    RawPipe client = GreetingClient(nextName.path);
-    ASSERT_TRUE(client.Valid());
-    ASSERT_TRUE(next.PumpUntilOutcome(kWaitMs));
-    EXPECT_EQ(next.events.connected, 1);
-    EXPECT_TRUE(next.events.failed.empty());
-    ExpectExchange(next, client, 2);
+    ExpectServedOn(next, nextName.path, 2);
 }
 
 // How the first connection ended before the controller listened again.
@@ -211,11 +211,7 @@ TEST(ServerWindowRefusalTest, WithoutItsWindowWaitConnectIs0AndStartsNothing) {
     EXPECT_EQ(s.events.Outcomes(), 0);
     // The pipe is kept: a later WaitConnect serves it.
     ASSERT_EQ(s.server.WaitConnect(), 1);
-    RawPipe client = GreetingClient(name.path);
-    ASSERT_TRUE(client.Valid());
-    ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
-    EXPECT_EQ(s.events.connected, 1);
-    ExpectExchange(s, client, 4);
+    ExpectServedOn(s, name.path, 4);
 }
 
 TEST(ServerWindowRefusalTest, WithoutADeliveryWindowTheConnectionFailsWith11) {
