@@ -107,18 +107,20 @@ DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
 LRESULT CALLBACK CPipeGameReceive::ReceiveWndProc(HWND hwnd, UINT message, WPARAM wParam,
                                                   LPARAM lParam) {
     CPipeGameReceive* receiver = reinterpret_cast<CPipeGameReceive*>(wParam);
+    // Any process of the desktop can post to this window: only our own reader's messages name
+    // this window's receiver, and anything else is left alone, its lParam untouched.
+    if ((message == WM_PIPE_DATA || message == WM_PIPE_BROKEN) &&
+        (!receiver || receiver != HiddenWindow::OwnerOf(hwnd)))
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     if (message == WM_PIPE_DATA) {
         if (!lParam)
             return 1;
         std::unique_ptr<uint8_t[]> record(reinterpret_cast<uint8_t*>(lParam));
-        if (receiver) {
-            // Given back first: the handler may close the receiver.
-            receiver->budget_.Give(QueueUnits(PipeDeliveryLength(record.get())));
-            receiver->FireData(PipeDeliveryLength(record.get()), PipeDeliveryData(record.get()));
-        }
+        // Given back first: the handler may close the receiver.
+        receiver->budget_.Give(QueueUnits(PipeDeliveryLength(record.get())));
+        receiver->FireData(PipeDeliveryLength(record.get()), PipeDeliveryData(record.get()));
     } else if (message == WM_PIPE_BROKEN) {
-        if (receiver)
-            receiver->FireBroken();
+        receiver->FireBroken();
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }

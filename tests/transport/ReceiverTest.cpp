@@ -1,6 +1,7 @@
 #include "transport/CPipeGameReceive.h"
 #include "transport/CSymmetryCrypt.h"
 #include "DebugTextCapture.h"
+#include "ForgedMessages.h"
 #include "MessagePump.h"
 #include "transport/PipeMsgHead.h"
 #include "RawPipe.h"
@@ -101,6 +102,20 @@ TEST_F(ReceiverTest, DeliversEveryMessageWholeAndInOrder) {
     ASSERT_TRUE(PumpUntil([&] { return received.size() == sizes.size(); }, kWaitMs));
     for (size_t i = 0; i < sizes.size(); ++i)
         EXPECT_EQ(received[i], PatternBytes(sizes[i], uint8_t(sizes[i]))) << sizes[i];
+    EXPECT_EQ(broken, 0);
+}
+
+// Another process may post anything to the delivery window: only its own reader's messages reach
+// the handler, and forged ones are left alone, their lParam neither freed nor read.
+TEST_F(ReceiverTest, MessagesThatDoNotNameTheReceiverAreLeftAlone) {
+    Start();
+    ASSERT_GT(PostForgedPipeMessages(), 0);
+    PumpFor(200);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(broken, 0);
+    ASSERT_TRUE(peer.WriteFrame(Bytes{7, 8, 9}));
+    ASSERT_TRUE(PumpUntil([&] { return received.size() == 1; }, kWaitMs));
+    EXPECT_EQ(received[0], (Bytes{7, 8, 9}));
     EXPECT_EQ(broken, 0);
 }
 
