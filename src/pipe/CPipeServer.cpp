@@ -262,7 +262,9 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
 
 LRESULT CALLBACK CPipeServer::PipeServerWndProc(HWND hwnd, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
-    if (message == WM_PIPE_CONNECT_DONE && wParam)
+    // Only this window's own controller: another process may post anything here.
+    if (message == WM_PIPE_CONNECT_DONE && wParam &&
+        reinterpret_cast<void*>(wParam) == HiddenWindow::OwnerOf(hwnd))
         reinterpret_cast<CPipeServer*>(wParam)->OnConnectDone();
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
