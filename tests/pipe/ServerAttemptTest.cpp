@@ -177,6 +177,17 @@ TEST(ServerAttemptTest, AConnectionClosedWhileItsAttemptRanStaysClosedWhenTheSer
     ExpectExchange(s, second, 5);
 }
 
+TEST(ServerAttemptTest, APipeThatNoWaitConnectTookGoesWithItsServer) {
+    const TestPipeName name;
+    auto s = std::make_unique<ServerUnderTest>();
+    ASSERT_EQ(s->server.CreatePipe(name.path.c_str()), ProcMsgOk);
+    RawPipe client = RawPipe::Open(name.path);
+    ASSERT_TRUE(client.Valid());
+    s.reset(); // as its release is carried out
+    EXPECT_TRUE(PumpUntil([&] { return client.PeerGone(); }, kWaitMs)) << "nobody serves it";
+    EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
+}
+
 // Listens again on path from inside the first OnConnectFailed, as a host that retries does.
 class RetryingHandler : public ServerHandler {
   public:
