@@ -211,7 +211,11 @@ int32_t CPipeServer::WaitConnect() {
         return 0;
     }
     attempt = std::move(next);
-    closed = 0; // a new connection may send, whatever became of the earlier one
+    // A connection bound after the host closed it stays closed: it goes now, before a new
+    // connection may send, so clearing the flag cannot revive it.
+    if (closed && pipe.Valid())
+        ClosePipeHandle();
+    closed = 0;
     return 1;
 }
 

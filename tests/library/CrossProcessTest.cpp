@@ -224,6 +224,19 @@ INSTANTIATE_TEST_SUITE_P(AfterTheFirstGame, CrossProcessListenAgainTest,
                                                     : "ServerClosesPipe");
                          });
 
+TEST(CrossProcessReleaseTest, AReleasedServerClosesThePipeThatNoWaitConnectTook) {
+    ProcMsgLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    IServerProcMsgObject* server = library.CreateServer();
+    server->Init();
+    char name[32] = {};
+    ASSERT_EQ(server->CreatePipe(name, sizeof name), ProcMsgOk);
+    RawPipe client = RawPipe::Open(std::string("\\\\.\\PIPE\\VEXLOR") + name);
+    ASSERT_TRUE(client.Valid());
+    EXPECT_EQ(library.ReleaseServer(server), 1);
+    EXPECT_TRUE(PumpUntil([&] { return client.PeerGone(); }, 10000)) << "nobody would serve it";
+}
+
 // A launcher that prepares its games' servers together: each game talks to its own server only.
 TEST(CrossProcessServersTest, ThreeServersPreparedAtOnceEachServeTheirOwnGame) {
     constexpr int kGames = 3;

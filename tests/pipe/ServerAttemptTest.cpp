@@ -153,6 +153,41 @@ INSTANTIATE_TEST_SUITE_P(AfterTheFirst, ServerListenAgainTest,
                          ::testing::Values(Ended::kClosePipe, Ended::kPeerLeft, Ended::kNot),
                          EndedName);
 
+TEST(ServerAttemptTest, AConnectionClosedWhileItsAttemptRanStaysClosedWhenTheServerListensAgain) {
+    ServerUnderTest s;
+    const TestPipeName firstName, secondName;
+    ASSERT_TRUE(s.Listen(firstName.path));
+    RawPipe first = GreetingClient(firstName.path);
+    ASSERT_TRUE(first.Valid());
+    s.server.ClosePipe(); // the attempt still runs: only marked closed
+    ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
+    ASSERT_EQ(s.events.connected, 1);
+    ASSERT_EQ(s.server.IsConnected(), 0);
+
+    ASSERT_TRUE(s.Listen(secondName.path));
+    EXPECT_EQ(s.server.IsConnected(), 0) << "the closed connection is not live again";
+    const uint8_t byte = 1;
+    EXPECT_EQ(s.server.SendData(1, &byte), 0);
+    EXPECT_TRUE(PumpUntil([&] { return first.PeerGone(); }, kWaitMs));
+    RawPipe second = GreetingClient(secondName.path);
+    ASSERT_TRUE(second.Valid());
+    ASSERT_TRUE(PumpUntil([&] { return s.events.Outcomes() == 2; }, kWaitMs));
+    EXPECT_EQ(s.events.connected, 2);
+    EXPECT_EQ(s.events.disconnected, 1) << "the closed connection ended as a ClosePipe ends one";
+    ExpectExchange(s, second, 5);
+}
+
+TEST(ServerAttemptTest, APipeThatNoWaitConnectTookGoesWithItsServer) {
+    const TestPipeName name;
+    auto s = std::make_unique<ServerUnderTest>();
+    ASSERT_EQ(s->server.CreatePipe(name.path.c_str()), ProcMsgOk);
+    RawPipe client = RawPipe::Open(name.path);
+    ASSERT_TRUE(client.Valid());
+    s.reset(); // as its release is carried out
+    EXPECT_TRUE(PumpUntil([&] { return client.PeerGone(); }, kWaitMs)) << "nobody serves it";
+    EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
+}
+
 // Listens again on path from inside the first OnConnectFailed, as a host that retries does.
 class RetryingHandler : public ServerHandler {
   public:
