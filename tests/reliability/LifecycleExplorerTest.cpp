@@ -32,12 +32,7 @@ struct KnownFault {
     const char* invariant;
 };
 
-const std::vector<KnownFault> kKnownFaults = {
-    {"a WaitConnect after a ClosePipe that came while the attempt before was pending opens the "
-     "closed connection again: IsConnected 1, and sends go to the peer the host closed",
-     "S.listen C.connect S.close pump S.listen", "is-connected"},
-    {"the same from inside OnConnected", "S.listen C.connect @S.listen S.close", "is-connected"},
-};
+const std::vector<KnownFault> kKnownFaults = {};
 
 // Sequences that once broke an invariant and must keep every one of them.
 const char* const kRegressions[] = {
@@ -46,6 +41,12 @@ const char* const kRegressions[] = {
     "S.listen peer.open pump S.flood",
     // A send cut off at the send bound ends the channel, and both ends hear it once.
     "S.listen C.connect pump S.flood",
+    // A connection the host closed while its attempt was pending stays closed when it listens
+    // again, from the loop or from inside OnConnected.
+    "S.listen C.connect S.close pump S.listen",
+    "S.listen C.connect @S.listen S.close",
+    // A WaitConnect with no new pipe fails, and its failure ends the connection the object held.
+    "S.listen C.connect pump S.wait",
 };
 
 constexpr int kShards = 4;          // ctest cases, which run one after another (pipe-name lock)
@@ -284,6 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Shards, LifecycleExplorer, ::testing::Range(0, kShards)
 // regression case. Some show only when the steps fall in the right order with the host's
 // threads, so a row may take a few runs to fail; which invariant breaks first may vary too.
 TEST(LifecycleKnownFaults, StillShow) {
+    if (kKnownFaults.empty())
+        GTEST_SKIP() << "no known fault is held back";
     std::vector<std::vector<std::string>> lists;
     for (const KnownFault& k : kKnownFaults)
         lists.push_back(std::vector<std::string>(size_t(kKnownFaultRuns), k.sequence));
