@@ -110,7 +110,10 @@ void PeerLoop::SendLine(ChannelEnd& end, const std::string& line) {
     }
     if (!options_.hex)
         bytes.assign(line.begin(), line.end());
-    const ProcMsgResult sent = end.Send(int32_t(bytes.size()), bytes.data());
+    // An empty line is an empty message, which needs a pointer all the same.
+    static const uint8_t kNothing = 0;
+    const ProcMsgResult sent =
+        end.Send(int32_t(bytes.size()), bytes.empty() ? &kNothing : bytes.data());
     if (sent != ProcMsgOk) {
         PrintLine(stderr, "vexlor-peer: message of " + std::to_string(bytes.size()) +
                               " bytes not sent: " + CodeText(sent));
