@@ -20,7 +20,7 @@ typedef int32_t ProcMsgResult;
 
 const ProcMsgResult ProcMsgOk = 0;                // pipe created; message written
 const ProcMsgResult ProcMsgNotSent = 1;           // not connected, too long, or a write failed
-const ProcMsgResult ProcMsgNullArgument = 2;      // data, name buffer or short name is null
+const ProcMsgResult ProcMsgNullArgument = 2;      // data or name buffer is null
 const ProcMsgResult ProcMsgNotInitialised = 3;    // Init was not called
 const ProcMsgResult ProcMsgConnectFailed = 4;     // server: no client in 30 s, greeting refused
 const ProcMsgResult ProcMsgNoPipeName = 5;        // no short name was made
@@ -30,7 +30,7 @@ const ProcMsgResult ProcMsgAccessListNotSet = 8;  // the pipe's access list was 
 const ProcMsgResult ProcMsgCreatePipeFailed = 9;  // CreateNamedPipeA failed
 const ProcMsgResult ProcMsgTransportMissing = 11; // both: the object lacked memory to connect
 const ProcMsgResult ProcMsgNoSuchPipe = 12;       // client: no pipe of that name, or it is busy
-const ProcMsgResult ProcMsgOpenPipeFailed = 13;   // client: cannot open it, or another user's
+const ProcMsgResult ProcMsgOpenPipeFailed = 13;   // client: open failed, or another user's server
 
 // The longest message the peer accepts, in bytes.
 const int32_t ProcMsgMaxMessageLength = 65526;
