@@ -1,7 +1,5 @@
 #include "ToolProcess.h"
 
-#include <windows.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,6 +14,7 @@ struct ToolProcess::Output {
     std::string partial;
     std::string errors;
     bool linesEnded = false;
+    bool errorsEnded = false;
 
     template <class Pred> bool WaitFor(Pred pred, unsigned timeoutMs) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -27,10 +26,10 @@ namespace {
 
 using Output = ToolProcess::Output;
 
-void ReadLines(HANDLE pipe, std::shared_ptr<Output> out) {
+void ReadLines(UniqueHandle pipe, std::shared_ptr<Output> out) {
     char buffer[4096];
     DWORD count = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    while (ReadFile(pipe.Get(), buffer, sizeof buffer, &count, nullptr) && count > 0) {
         std::lock_guard<std::mutex> lock(out->mutex);
         for (DWORD i = 0; i < count; ++i) {
             if (buffer[i] == '\n') {
@@ -42,7 +41,6 @@ void ReadLines(HANDLE pipe, std::shared_ptr<Output> out) {
         }
         out->changed.notify_all();
     }
-    CloseHandle(pipe);
     std::lock_guard<std::mutex> lock(out->mutex);
     if (!out->partial.empty())
         out->lines.push_back(out->partial);
@@ -50,34 +48,32 @@ void ReadLines(HANDLE pipe, std::shared_ptr<Output> out) {
     out->changed.notify_all();
 }
 
-void ReadErrors(HANDLE pipe, std::shared_ptr<Output> out) {
+void ReadErrors(UniqueHandle pipe, std::shared_ptr<Output> out) {
     char buffer[4096];
     DWORD count = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    while (ReadFile(pipe.Get(), buffer, sizeof buffer, &count, nullptr) && count > 0) {
         std::lock_guard<std::mutex> lock(out->mutex);
         out->errors.append(buffer, count);
     }
-    CloseHandle(pipe);
+    std::lock_guard<std::mutex> lock(out->mutex);
+    out->errorsEnded = true;
+    out->changed.notify_all();
 }
 
-// A pipe whose child end is inheritable and whose own end is not.
-bool MakePipe(HANDLE* ours, HANDLE* theirs, bool theyRead) {
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    if (!CreatePipe(&read, &write, &inherit, 0))
-        return false;
-    *ours = theyRead ? write : read;
-    *theirs = theyRead ? read : write;
-    SetHandleInformation(*ours, HANDLE_FLAG_INHERIT, 0);
-    return true;
-}
+// One anonymous pipe: the child's end inheritable, ours not.
+struct StreamPipe {
+    UniqueHandle ours, theirs;
 
-std::string BinFolder() {
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string path(self);
-    return path.substr(0, path.find_last_of("\\/") + 1);
-}
+    bool Make(bool theyRead) {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE read = nullptr, write = nullptr;
+        if (!CreatePipe(&read, &write, &inherit, 0))
+            return false;
+        ours.Reset(theyRead ? write : read);
+        theirs.Reset(theyRead ? read : write);
+        return SetHandleInformation(ours.Get(), HANDLE_FLAG_INHERIT, 0) != FALSE;
+    }
+};
 
 // The first output line that matches, once one has arrived or the output ended.
 template <class Match>
@@ -101,69 +97,38 @@ std::string WaitFirst(Output& out, Match match, unsigned timeoutMs, bool* found)
 
 ToolProcess::ToolProcess(const std::string& program, const std::string& arguments)
     : output_(std::make_shared<Output>()) {
-    HANDLE inOurs, inTheirs, outOurs, outTheirs, errOurs, errTheirs;
-    if (!MakePipe(&inOurs, &inTheirs, true))
+    StreamPipe in, out, err;
+    if (!in.Make(true) || !out.Make(false) || !err.Make(false))
         return;
-    if (!MakePipe(&outOurs, &outTheirs, false) || !MakePipe(&errOurs, &errTheirs, false)) {
-        CloseHandle(inOurs);
-        CloseHandle(inTheirs);
+    const std::string exe = ChildProcess::OwnFolder() + program;
+    const ChildProcess::Streams streams{in.theirs.Get(), out.theirs.Get(), err.theirs.Get()};
+    if (!process_.Start(exe.c_str(), "\"" + exe + "\" " + arguments, streams))
         return;
-    }
-    std::string command = "\"" + BinFolder() + program + "\" " + arguments;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inTheirs;
-    startup.hStdOutput = outTheirs;
-    startup.hStdError = errTheirs;
-    PROCESS_INFORMATION info{};
-    const std::string folder = BinFolder();
-    const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.c_str(), &startup, &info);
-    CloseHandle(inTheirs);
-    CloseHandle(outTheirs);
-    CloseHandle(errTheirs);
-    if (!started) {
-        CloseHandle(inOurs);
-        CloseHandle(outOurs);
-        CloseHandle(errOurs);
-        return;
-    }
-    CloseHandle(info.hThread);
-    process_ = info.hProcess;
-    input_ = inOurs;
-    std::thread(ReadLines, outOurs, output_).detach();
-    std::thread(ReadErrors, errOurs, output_).detach();
+    // Only the child holds the other ends now, so its exit ends our reads.
+    in.theirs.Reset();
+    out.theirs.Reset();
+    err.theirs.Reset();
+    input_ = std::move(in.ours);
+    std::thread(ReadLines, std::move(out.ours), output_).detach();
+    std::thread(ReadErrors, std::move(err.ours), output_).detach();
 }
 
 ToolProcess::~ToolProcess() {
-    CloseInput();
-    if (!process_)
-        return;
-    if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0)
-        Kill();
-    CloseHandle(process_);
+    CloseInput(); // the process is killed, if it still runs, as process_ goes
 }
 
 void ToolProcess::Write(const std::string& text) {
     DWORD written = 0;
-    if (input_)
-        WriteFile(input_, text.data(), DWORD(text.size()), &written, nullptr);
+    if (input_.Valid())
+        WriteFile(input_.Get(), text.data(), DWORD(text.size()), &written, nullptr);
 }
 
 void ToolProcess::CloseInput() {
-    if (input_)
-        CloseHandle(input_);
-    input_ = nullptr;
+    input_.Reset();
 }
 
 void ToolProcess::Kill() {
-    if (!process_)
-        return;
-    TerminateProcess(process_, 98);
-    WaitForSingleObject(process_, 5000);
+    process_.Kill();
 }
 
 bool ToolProcess::WaitLine(const std::string& line, unsigned timeoutMs) {
@@ -182,14 +147,13 @@ std::string ToolProcess::WaitLineStarting(const std::string& prefix, unsigned ti
 }
 
 int ToolProcess::WaitExit(unsigned timeoutMs) {
-    if (!process_ || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0)
-        return -1;
-    // The last lines may still be in the pipe. A child the program started may hold the pipe
-    // after the program ended: then what arrived by now has to do.
-    output_->WaitFor([this] { return output_->linesEnded; }, 2000);
-    DWORD code = 0;
-    GetExitCodeProcess(process_, &code);
-    return int(code);
+    const int code = process_.Wait(timeoutMs);
+    if (code < 0)
+        return code;
+    // The last lines and errors may still be in the pipes. A child the program started may hold
+    // them after the program ended: then what arrived by now has to do.
+    output_->WaitFor([this] { return output_->linesEnded && output_->errorsEnded; }, 2000);
+    return code;
 }
 
 std::vector<std::string> ToolProcess::Lines() const {

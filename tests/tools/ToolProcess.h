@@ -1,4 +1,7 @@
 #pragma once
+#include "ChildProcess.h"
+#include "win32/UniqueHandle.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +17,7 @@ class ToolProcess {
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
 
-    bool Started() const { return process_ != nullptr; }
+    bool Started() const { return process_.Started(); }
 
     void Write(const std::string& text);
     void CloseInput();
@@ -34,7 +37,7 @@ class ToolProcess {
     struct Output;
 
   private:
-    void* process_ = nullptr;
-    void* input_ = nullptr;
+    ChildProcess process_;
+    UniqueHandle input_;
     std::shared_ptr<Output> output_;
 };
