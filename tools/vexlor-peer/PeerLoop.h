@@ -3,6 +3,7 @@
 // when to stop and with which exit code.
 #pragma once
 #include "ChannelEnd.h"
+#include "ChannelEvents.h"
 #include "LineQueue.h"
 #include "PeerOptions.h"
 

@@ -1,34 +1,17 @@
 #include "ServerEnd.h"
 
 ServerEnd::ServerEnd(ChannelEvents& events)
-    : events_(events), object_(CreateServerProcMsgObject()) {}
-
-ServerEnd::~ServerEnd() {
-    if (!object_)
-        return;
-    // Events already queued for the object must not reach this end once it is gone.
-    object_->RemoveEvent(this);
-    ReleaseServerProcMsgObject(object_);
-}
+    : ObjectEnd(events, CreateServerProcMsgObject(), &ReleaseServerProcMsgObject) {}
 
 ProcMsgResult ServerEnd::Open() {
-    if (!object_)
+    IServerProcMsgObject* server = Initialised();
+    if (!server)
         return ProcMsgNotInitialised;
-    object_->Init();
-    object_->AddEvent(this);
     char name[32] = {};
-    const ProcMsgResult created = object_->CreatePipe(name, sizeof name);
+    const ProcMsgResult created = server->CreatePipe(name, sizeof name);
     if (created != ProcMsgOk)
         return created;
     pipeName_ = name;
-    object_->WaitConnect();
+    server->WaitConnect();
     return ProcMsgOk;
-}
-
-ProcMsgResult ServerEnd::Send(int32_t length, const void* data) {
-    return object_->SendData(length, data);
-}
-
-void ServerEnd::HangUp() {
-    object_->ClosePipe();
 }
