@@ -180,6 +180,18 @@ TEST_F(PeerPair, StayWaitsForThePeerToHangUp) {
               (std::vector<std::string>{"recv 10 late reply", "disconnected"}));
 }
 
+TEST_F(PeerPair, ALineNotSentStillFailsTheExitWhenThePeerHangsUp) {
+    ASSERT_NO_FATAL_FAILURE(Connect("", "--stay"));
+    client->Write(Repeat('x', 65527) + "\nfits\n");
+    client->CloseInput();
+    ASSERT_TRUE(server->WaitLine("recv 4 fits", kWaitMs));
+    server->CloseInput();
+    EXPECT_EQ(server->WaitExit(kWaitMs), 0);
+    EXPECT_EQ(client->WaitExit(kWaitMs), 1) << client->Errors();
+    EXPECT_EQ(AfterConnected(*client), std::vector<std::string>{"disconnected"});
+    EXPECT_NE(client->Errors().find("not sent"), std::string::npos) << client->Errors();
+}
+
 // A peer killed while the other end still has its input open.
 class PeerGoesAway : public PeerPair, public ::testing::WithParamInterface<bool> {};
 

@@ -145,7 +145,7 @@ void PeerLoop::Disconnected() {
     if (hungUp_ || finished_)
         return;
     Status("disconnected");
-    Finish(0);
+    Finish(lineLost_ ? 1 : 0); // a script must learn of a line lost, however the session ended
 }
 
 void PeerLoop::Received(int32_t length, const void* data) {
