@@ -141,7 +141,7 @@ TEST_F(ServerObjectTest, ControllerEventsReachTheirObserverSlots) {
     face->AddEvent(&recorder);
     CServerProcMsgControllerEventHandler* events = FakeServerController::last->Face();
     CallSlot<void>(events, 0);
-    CallSlot<void, int32_t>(events, 1, 4);
+    CallSlot<void, int32_t>(events, 1, ProcMsgConnectFailed);
     CallSlot<void, int32_t, const uint8_t*>(events, 2, 3, kData);
     CallSlot<void>(events, 3);
     EXPECT_EQ(recorder.events, (Events{"connected", "failed 4", "receive 3", "disconnected"}));
@@ -193,13 +193,13 @@ TEST(ObserverTableTest, ObserverInterfacesHoldTheEventsInTheirSlots) {
     IServerProcMsgObject* serverObject = reinterpret_cast<IServerProcMsgObject*>(0x1000);
     void* server = static_cast<IServerProcMsgObjectEventHandler*>(&recorder);
     CallSlot<void, IServerProcMsgObject*>(server, 0, serverObject);
-    CallSlot<void, IServerProcMsgObject*, int32_t>(server, 1, serverObject, 4);
+    CallSlot<void, IServerProcMsgObject*, int32_t>(server, 1, serverObject, ProcMsgConnectFailed);
     CallSlot<void, IServerProcMsgObject*>(server, 2, serverObject);
     CallSlot<void, IServerProcMsgObject*, int32_t, const void*>(server, 3, serverObject, 3, kData);
     IClientProcMsgObject* clientObject = reinterpret_cast<IClientProcMsgObject*>(0x2000);
     void* client = static_cast<IClientProcMsgObjectEventHandler*>(&recorder);
     CallSlot<void, IClientProcMsgObject*>(client, 0, clientObject);
-    CallSlot<void, IClientProcMsgObject*, int32_t>(client, 1, clientObject, 12);
+    CallSlot<void, IClientProcMsgObject*, int32_t>(client, 1, clientObject, ProcMsgNoSuchPipe);
     CallSlot<void, IClientProcMsgObject*>(client, 2, clientObject);
     CallSlot<void, IClientProcMsgObject*, int32_t, const void*>(client, 3, clientObject, 5, kData);
     EXPECT_EQ(recorder.events, (Events{"connected", "failed 4", "disconnected", "receive 3",
@@ -271,7 +271,7 @@ TEST_F(ClientObjectTest, ControllerEventsReachTheirObserverSlots) {
     CClientProcMsgControllerEventHandler* events = FakeClientController::last->Face();
     CallSlot<void, int32_t, const uint8_t*>(events, 0, 3, kData);
     CallSlot<void>(events, 1);
-    CallSlot<void, int32_t>(events, 2, 13);
+    CallSlot<void, int32_t>(events, 2, ProcMsgOpenPipeFailed);
     CallSlot<void>(events, 3);
     EXPECT_EQ(recorder.events, (Events{"receive 3", "connected", "failed 13", "disconnected"}));
     EXPECT_EQ(recorder.lastData, kData);
