@@ -18,11 +18,6 @@ target_include_directories(VexlorProcMsgHelper
               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 add_library(VexlorProcMsgHelper::VexlorProcMsgHelper ALIAS VexlorProcMsgHelper)
 
-# The stripped DLL links with its symbols kept apart: a PDB from clang, a debug file from GCC.
-if(VEXLOR_PDB)
-    target_link_options(VexlorProcMsgHelper PRIVATE -Wl,--strip-all)
-endif()
-
 # link.exe and lld-link take no GNU import library for x86: the .def makes an MSVC-format one.
 get_target_property(vexlor_dll_sources VexlorProcMsgHelper SOURCES)
 get_target_property(vexlor_dll_dir VexlorProcMsgHelper SOURCE_DIR)

@@ -36,8 +36,14 @@ TEST(DllExportTest, EachFunctionIsExportedByNameAndByItsOrdinal) {
     const auto* exports =
         reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
     EXPECT_STREQ(reinterpret_cast<const char*>(base + exports->Name), kDll);
-    EXPECT_EQ(exports->Base, 1u);
-    EXPECT_EQ(exports->NumberOfFunctions, 4u);
+    // Exactly ordinals 1 to 4 lead to code. GNU ld starts the table at ordinal 1; lld 14 starts
+    // it at 0 and leaves that slot empty, which no import can name.
+    const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+    std::string used;
+    for (DWORD i = 0; i < exports->NumberOfFunctions; ++i)
+        if (functions[i] != 0)
+            used += std::to_string(exports->Base + i) + " ";
+    EXPECT_EQ(used, "1 2 3 4 ");
     EXPECT_EQ(exports->NumberOfNames, 4u);
     FreeLibrary(dll);
 }

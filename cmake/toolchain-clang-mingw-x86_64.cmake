@@ -1,0 +1,22 @@
+# clang and lld for x86_64-w64-mingw32, on Debian's mingw-w64 headers and its -posix GCC runtime,
+# which clang does not find by itself. That runtime keeps thread-local data the emulated way.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_C_COMPILER_TARGET x86_64-w64-mingw32)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_CXX_COMPILER_TARGET x86_64-w64-mingw32)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(vexlor_gcc_runtime /usr/lib/gcc/x86_64-w64-mingw32/12-posix)
+set(CMAKE_C_FLAGS_INIT "-femulated-tls")
+set(CMAKE_CXX_FLAGS_INIT "-femulated-tls -isystem ${vexlor_gcc_runtime}/include/c++ -isystem ${vexlor_gcc_runtime}/include/c++/x86_64-w64-mingw32")
+foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=lld -L${vexlor_gcc_runtime} -lpthread")
+endforeach()
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Debian has no /usr/bin/wine64; the plain loader would go through an extra 32-bit process.
+set(VEXLOR_WINE_LOADER /usr/lib/wine/wine64)
