@@ -3,7 +3,8 @@
 #
 # Components: Runtime (what a host ships: bin/), Development (import libraries, headers, the
 # package), Documentation. Another executable joins the install tree with
-# vexlor_install_program(<target>), which gives it the same bin/ folder and debug handling.
+# vexlor_install_program(<target>), which gives it the same bin/ folder (VEXLOR_INSTALL_BINDIR)
+# and debug handling; it does nothing when VEXLOR_INSTALL is off.
 include(CMakePackageConfigHelpers)
 
 set(VEXLOR_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Folder for the DLL and programs")
@@ -13,6 +14,9 @@ set(VEXLOR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/VexlorProcMsgHelper CA
 # Installs the debug information of an installed binary: the PDB the linker wrote, or with GCC
 # a debug file split from the binary, which keeps a debug link to it.
 function(vexlor_install_debug_info target)
+    if(NOT VEXLOR_INSTALL)
+        return()
+    endif()
     if(VEXLOR_PDB)
         install(FILES $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb
                 DESTINATION ${VEXLOR_INSTALL_BINDIR} COMPONENT Runtime)
@@ -26,9 +30,16 @@ include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/SplitDebug.cmake\")" COMPONENT Runt
 endfunction()
 
 function(vexlor_install_program target)
+    if(NOT VEXLOR_INSTALL)
+        return()
+    endif()
     install(TARGETS ${target} RUNTIME DESTINATION ${VEXLOR_INSTALL_BINDIR} COMPONENT Runtime)
     vexlor_install_debug_info(${target})
 endfunction()
+
+if(NOT VEXLOR_INSTALL)
+    return()
+endif()
 
 install(TARGETS VexlorProcMsgHelper EXPORT VexlorProcMsgHelperTargets
         RUNTIME DESTINATION ${VEXLOR_INSTALL_BINDIR} COMPONENT Runtime
