@@ -16,7 +16,7 @@ vexlor_build() {
     mkdir -p "$(dirname "$log")"
     if ! { cmake --preset "$preset" -B "$dir" "${configure[@]}" &&
            cmake --build "$dir" -j "$jobs" "${targets[@]}"; } >"$log" 2>&1; then
-        grep -E 'error|Error|FAILED' "$log" | head -n 40
+        grep -E -A3 'error|Error|FAILED' "$log" | head -n 40
         echo "$preset: build failed (full log: $log)" >&2
         return 1
     fi
