@@ -14,6 +14,10 @@ endfunction()
 add_test(NAME consumer_install
          COMMAND sh -c "rm -rf '${consumer_root}' && exec '${CMAKE_COMMAND}' --install '${PROJECT_BINARY_DIR}' --prefix '${consumer_prefix}' --config $<CONFIG>")
 set_tests_properties(consumer_install PROPERTIES FIXTURES_SETUP consumer_tree TIMEOUT 120)
+add_test(NAME consumer_tree_complete
+         COMMAND ${CMAKE_COMMAND} -DPREFIX=${consumer_prefix} -DOBJDUMP=${CMAKE_OBJDUMP}
+                 -DPDB=${VEXLOR_PDB} -P ${PROJECT_SOURCE_DIR}/cmake/CheckInstallTree.cmake)
+set_tests_properties(consumer_tree_complete PROPERTIES FIXTURES_REQUIRED consumer_tree TIMEOUT 60)
 
 set(toolchain "")
 if(CMAKE_TOOLCHAIN_FILE)
