@@ -1,7 +1,11 @@
 #pragma once
 #include "IBenchLink.h"
+#include "RawPipe.h"
 
-#include <CEncryptBase.h>
+#include "transport/CEncryptBase.h"
+#include "win32/OverlappedCall.h"
+#include "win32/UniqueEvent.h"
+
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -15,7 +19,6 @@ class RawPipeLink : public IBenchLink {
     explicit RawPipeLink(CEncryptBase* cipher = nullptr) : cipher_(cipher) {}
     RawPipeLink(const RawPipeLink&) = delete;
     RawPipeLink& operator=(const RawPipeLink&) = delete;
-    ~RawPipeLink() override;
 
     // Server end, made as the library makes its pipe: duplex, message mode, one instance,
     // 4096-byte buffers.
@@ -31,9 +34,9 @@ class RawPipeLink : public IBenchLink {
     bool Transfer(bool write, void* bytes, DWORD count, uint32_t timeoutMs);
     bool MakeEvent();
 
-    HANDLE pipe_ = INVALID_HANDLE_VALUE;
-    HANDLE event_ = nullptr;
-    OVERLAPPED overlapped_{};
+    RawPipe pipe_;
+    UniqueEvent event_;
+    OverlappedCall call_;
     CEncryptBase* cipher_;
     std::vector<uint8_t> body_;
     std::vector<uint8_t> sealed_; // cipher text of the message being sent

@@ -12,3 +12,10 @@ set(CMAKE_CXX_FLAGS_INIT "-femulated-tls -isystem ${vexlor_gcc_runtime}/include/
 foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=lld -L${vexlor_gcc_runtime} -lpthread")
 endforeach()
+# CMake's GNU rule wraps whole archives in --push-state/--pop-state, which lld 14's mingw mode
+# does not know.
+foreach(lang C CXX)
+    set(CMAKE_${lang}_LINK_LIBRARY_USING_WHOLE_ARCHIVE
+        "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+    set(CMAKE_${lang}_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+endforeach()

@@ -1,12 +1,15 @@
 # Build-wide helpers: warnings, the Windows target and the Wine test runner.
 
-# Warnings are errors in our own code, whichever compiler builds it.
+# One interface target carries the warnings, as errors, whichever compiler builds; every target
+# of the project links it privately.
+add_library(vexlor_warning_flags INTERFACE)
+if(MSVC)
+    target_compile_options(vexlor_warning_flags INTERFACE /W4 /WX)
+else()
+    target_compile_options(vexlor_warning_flags INTERFACE -Wall -Wextra -Werror)
+endif()
 function(vexlor_warnings target)
-    if(MSVC)
-        target_compile_options(${target} PRIVATE /W4 /WX)
-    else()
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-    endif()
+    target_link_libraries(${target} PRIVATE vexlor_warning_flags)
 endfunction()
 
 set(VEXLOR_WINDOWS ${WIN32})

@@ -3,6 +3,7 @@
 #include "MessagePump.h"
 #include "ProcMsgLibrary.h"
 #include "VexlorProcMsgHelperVersion.h"
+#include "win32/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
@@ -72,7 +73,8 @@ TEST(DllVersionTest, VersionResourceCarriesTheProjectVersionAndTheFileName) {
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
     ASSERT_GE(length, sizeof *fixed);
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    const DWORD high = (VEXLOR_PROC_MSG_HELPER_VERSION_MAJOR << 16) | VEXLOR_PROC_MSG_HELPER_VERSION_MINOR;
+    const DWORD high =
+        (VEXLOR_PROC_MSG_HELPER_VERSION_MAJOR << 16) | VEXLOR_PROC_MSG_HELPER_VERSION_MINOR;
     const DWORD low = VEXLOR_PROC_MSG_HELPER_VERSION_PATCH << 16;
     EXPECT_EQ(fixed->dwFileVersionMS, high);
     EXPECT_EQ(fixed->dwFileVersionLS, low);
@@ -178,13 +180,14 @@ TEST(DllObjectTest, ObserversGetThePointerTheCreateFunctionReturned) {
 }
 
 int ThreadCount() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    // INVALID_HANDLE_VALUE on failure, as a file.
+    const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     int count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more;
+         more = Thread32Next(snapshot.Get(), &entry))
         count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snapshot);
     return count;
 }
 
