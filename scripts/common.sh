@@ -1,7 +1,8 @@
 # Sourced by the scripts: the project's top folder and one way to configure and build a preset.
 # shellcheck shell=bash
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc)
+# VEXLOR_JOBS caps the parallel jobs on a machine shared with other work.
+jobs=${VEXLOR_JOBS:-$(nproc)}
 
 # vexlor_build PRESET LOG [cmake configure options...] [-- targets...]: configures and builds
 # PRESET with -j from nproc, output to LOG; on failure prints the errors and the log's name.
