@@ -19,26 +19,30 @@ target_include_directories(VexlorProcMsgHelper
 add_library(VexlorProcMsgHelper::VexlorProcMsgHelper ALIAS VexlorProcMsgHelper)
 
 # link.exe and lld-link take no GNU import library for x86: the .def makes an MSVC-format one.
-get_target_property(vexlor_dll_sources VexlorProcMsgHelper SOURCES)
-get_target_property(vexlor_dll_dir VexlorProcMsgHelper SOURCE_DIR)
-list(FILTER vexlor_dll_sources INCLUDE REGEX "\\.def$")
-cmake_path(ABSOLUTE_PATH vexlor_dll_sources BASE_DIRECTORY ${vexlor_dll_dir} OUTPUT_VARIABLE VEXLOR_DEF_FILE)
-find_program(VEXLOR_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14
-             DOC "llvm-dlltool, which writes the MSVC-format import library")
-if(VEXLOR_DLLTOOL)
-    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-        set(machine i386:x86-64)
+# With MSVC the linker's own import library is that one already.
+if(NOT MSVC)
+    get_target_property(vexlor_dll_sources VexlorProcMsgHelper SOURCES)
+    get_target_property(vexlor_dll_dir VexlorProcMsgHelper SOURCE_DIR)
+    list(FILTER vexlor_dll_sources INCLUDE REGEX "\\.def$")
+    cmake_path(ABSOLUTE_PATH vexlor_dll_sources BASE_DIRECTORY ${vexlor_dll_dir}
+               OUTPUT_VARIABLE VEXLOR_DEF_FILE)
+    find_program(VEXLOR_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14
+                 DOC "llvm-dlltool, which writes the MSVC-format import library")
+    if(VEXLOR_DLLTOOL)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+            set(machine i386:x86-64)
+        else()
+            set(machine i386)
+        endif()
+        set(VEXLOR_MSVC_IMPORT_LIB ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/VexlorProcMsgHelper.lib)
+        add_custom_command(OUTPUT ${VEXLOR_MSVC_IMPORT_LIB}
+                           COMMAND ${VEXLOR_DLLTOOL} -m ${machine} -d ${VEXLOR_DEF_FILE}
+                                   -l ${VEXLOR_MSVC_IMPORT_LIB}
+                           DEPENDS ${VEXLOR_DEF_FILE}
+                           COMMENT "MSVC-format import library VexlorProcMsgHelper.lib")
+        add_custom_target(VexlorProcMsgHelper_msvc_import ALL DEPENDS ${VEXLOR_MSVC_IMPORT_LIB})
     else()
-        set(machine i386)
+        message(WARNING "llvm-dlltool not found: no MSVC-format VexlorProcMsgHelper.lib is made "
+                        "(install llvm, or run scripts/setup).")
     endif()
-    set(VEXLOR_MSVC_IMPORT_LIB ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/VexlorProcMsgHelper.lib)
-    add_custom_command(OUTPUT ${VEXLOR_MSVC_IMPORT_LIB}
-                       COMMAND ${VEXLOR_DLLTOOL} -m ${machine} -d ${VEXLOR_DEF_FILE}
-                               -l ${VEXLOR_MSVC_IMPORT_LIB}
-                       DEPENDS ${VEXLOR_DEF_FILE}
-                       COMMENT "MSVC-format import library VexlorProcMsgHelper.lib")
-    add_custom_target(VexlorProcMsgHelper_msvc_import ALL DEPENDS ${VEXLOR_MSVC_IMPORT_LIB})
-else()
-    message(WARNING "llvm-dlltool not found: no MSVC-format VexlorProcMsgHelper.lib is made "
-                    "(install llvm, or run scripts/setup).")
 endif()

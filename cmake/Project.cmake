@@ -27,10 +27,13 @@ if(VEXLOR_WINDOWS)
     endif()
     add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-    # Clang keeps its debug information in CodeView form, in a PDB beside each binary.
+    # Clang keeps its debug information in CodeView form, in a PDB beside each binary, as
+    # MSVC's linker does by itself.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT MSVC)
         add_compile_options(-gcodeview)
         add_link_options(-Wl,--pdb=)
+        set(VEXLOR_PDB ON)
+    elseif(MSVC)
         set(VEXLOR_PDB ON)
     else()
         set(VEXLOR_PDB OFF)
