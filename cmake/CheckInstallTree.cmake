@@ -13,7 +13,7 @@ endforeach()
 set(dll bin/VexlorProcMsgHelper.dll)
 set(package lib/cmake/VexlorProcMsgHelper)
 set(doc share/doc/VexlorProcMsgHelper)
-set(expected ${dll} lib/VexlorProcMsgHelper.lib lib/libVexlorProcMsgHelper.dll.a
+set(expected ${dll} bin/vexlor-peer.exe lib/VexlorProcMsgHelper.lib lib/libVexlorProcMsgHelper.dll.a
     include/VexlorProcMsgHelper.h include/VexlorProcMsgHelperVersion.h
     ${package}/VexlorProcMsgHelperConfig.cmake ${package}/VexlorProcMsgHelperConfigVersion.cmake
     ${package}/VexlorProcMsgHelperTargets.cmake

@@ -20,6 +20,13 @@ add_test(NAME consumer_tree_complete
          COMMAND ${CMAKE_COMMAND} -DPREFIX=${consumer_prefix} -DOBJDUMP=${CMAKE_OBJDUMP}
                  -DPDB=${VEXLOR_PDB} -P ${PROJECT_SOURCE_DIR}/cmake/CheckInstallTree.cmake)
 set_tests_properties(consumer_tree_complete PROPERTIES FIXTURES_REQUIRED consumer_tree TIMEOUT 60)
+# The command-line peer runs from the installed tree with the installed DLL: with no server
+# to connect to, it names the client's code for a missing pipe.
+add_test(NAME consumer_installed_peer_tool
+         COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${consumer_prefix}/bin/vexlor-peer.exe connect _p_0)
+set_tests_properties(consumer_installed_peer_tool PROPERTIES
+                     FIXTURES_REQUIRED "wine_session;consumer_tree" TIMEOUT 60
+                     PASS_REGULAR_EXPRESSION "^failed 12 ProcMsgNoSuchPipe")
 
 set(toolchain "")
 if(CMAKE_TOOLCHAIN_FILE)
