@@ -1,7 +1,9 @@
 // The DLL as a host loads it: its exports, and what loading and unloading leave behind.
+#include "ForgedMessages.h"
 #include "HelperWindows.h"
 #include "MessagePump.h"
 #include "ProcMsgLibrary.h"
+#include "RawPipe.h"
 #include "VexlorProcMsgHelperVersion.h"
 #include "win32/UniqueHandle.h"
 
@@ -110,6 +112,7 @@ TEST(DllVersionTest, VersionResourceCarriesTheProjectVersionAndTheFileName) {
 class Observer : public IServerProcMsgObjectEventHandler, public IClientProcMsgObjectEventHandler {
   public:
     bool serverConnected = false, clientConnected = false;
+    int disconnected = 0;
     IServerProcMsgObject* server = nullptr;
     std::string serverGot, clientGot;
 
@@ -118,13 +121,13 @@ class Observer : public IServerProcMsgObjectEventHandler, public IClientProcMsgO
         serverConnected = true;
     }
     void OnConnectFailed(IServerProcMsgObject*, ProcMsgResult) override {}
-    void OnDisconnected(IServerProcMsgObject*) override {}
+    void OnDisconnected(IServerProcMsgObject*) override { ++disconnected; }
     void OnReceive(IServerProcMsgObject*, int32_t n, const void* d) override {
         serverGot.assign(static_cast<const char*>(d), size_t(n));
     }
     void OnConnected(IClientProcMsgObject*) override { clientConnected = true; }
     void OnConnectFailed(IClientProcMsgObject*, ProcMsgResult) override {}
-    void OnDisconnected(IClientProcMsgObject*) override {}
+    void OnDisconnected(IClientProcMsgObject*) override { ++disconnected; }
     void OnReceive(IClientProcMsgObject*, int32_t n, const void* d) override {
         clientGot.assign(static_cast<const char*>(d), size_t(n));
     }
@@ -179,6 +182,25 @@ TEST(DllObjectTest, ObserversGetThePointerTheCreateFunctionReturned) {
     pair.Release();
 }
 
+// Another process of the desktop may post anything to the library's windows: a host whose pair is
+// connected neither crashes nor hears anything from forged messages, and goes on as before.
+TEST(DllObjectTest, ForgedMessagesToThePipeWindowsDeliverNothing) {
+    ProcMsgLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    Pair pair(library);
+    pair.Connect();
+    ASSERT_GT(PostForgedPipeMessages(), 0);
+    PumpFor(200);
+    EXPECT_EQ(pair.observer.disconnected, 0);
+    EXPECT_TRUE(pair.observer.serverGot.empty());
+    EXPECT_TRUE(pair.observer.clientGot.empty());
+    EXPECT_EQ(pair.server->IsConnected(), 1);
+    EXPECT_EQ(pair.client->IsConnected(), 1);
+    pair.Exchange();
+    EXPECT_EQ(pair.observer.disconnected, 0);
+    pair.Release();
+}
+
 int ThreadCount() {
     // INVALID_HANDLE_VALUE on failure, as a file.
     const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
@@ -188,12 +210,6 @@ int ThreadCount() {
     for (BOOL more = Thread32First(snapshot.Get(), &entry); more;
          more = Thread32Next(snapshot.Get(), &entry))
         count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    return count;
-}
-
-DWORD HandleCount() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
     return count;
 }
 
@@ -222,6 +238,14 @@ size_t BareLoadCost() {
     return HeapBytesInUse() - before;
 }
 
+// Handles that one load and unload of the DLL costs the process by itself: Wine's loader keeps
+// two for every load of a library of ours, with no object made.
+DWORD BareLoadHandleCost() {
+    const DWORD before = ProcessHandleCount();
+    FreeLibrary(LoadLibraryA(kDll));
+    return ProcessHandleCount() - before;
+}
+
 // One host run along the contract: load, use, release, dispatch the releases, unload.
 void ContractCycle(bool connect) {
     {
@@ -245,15 +269,17 @@ TEST_P(DllUnloadTest, TheContractPathLeavesNothingBehind) {
     ContractCycle(GetParam());
     const size_t loadCost = BareLoadCost();
     const int threads = ThreadCount();
-    const DWORD handles = HandleCount();
+    const DWORD handleLoadCost = BareLoadHandleCost();
+    ASSERT_GT(ProcessHandleCount(), 0u) << "a count that sees no handle proves nothing";
     const DWORD guiObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     // No SCOPED_TRACE here: its first use starts a thread of the test framework's own.
     for (int cycle = 0; cycle < 5; ++cycle) {
+        const DWORD handlesBefore = ProcessHandleCount();
         const size_t heapBefore = HeapBytesInUse();
         ContractCycle(GetParam());
         // A thread that has ended may still be counted for a moment.
         EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }, 5000)) << cycle;
-        EXPECT_EQ(HandleCount(), handles) << cycle;
+        EXPECT_EQ(ProcessHandleCount() - handlesBefore, handleLoadCost) << cycle;
         EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), guiObjects) << cycle;
         EXPECT_EQ(HeapBytesInUse() - heapBefore, loadCost) << cycle;
     }
