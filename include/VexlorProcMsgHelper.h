@@ -80,11 +80,14 @@ class IServerProcMsgObject {
     // Prepares the object; call it once before anything else. Returns 1.
     virtual int32_t Init() = 0;
     // Writes the short pipe name (at most 13 characters and a zero; give 16 bytes or more) to
-    // nameOut and creates the pipe. Returns ProcMsgOk, or 2, 3, 5, 7, 8, 9. Only one server
-    // pipe per process may be between CreatePipe and its OnConnected/OnConnectFailed.
+    // nameOut and creates the pipe. Returns ProcMsgOk, or 2, 3, 5, 7, 8, 9. Several server
+    // objects may be between CreatePipe and their outcome at once, each with its own pipe.
     virtual ProcMsgResult CreatePipe(char* nameOut, uint32_t size) = 0;
-    // Starts waiting (up to 30 s) for the client. Returns 1 when the wait started, 0 before
-    // Init. The outcome arrives as OnConnected or OnConnectFailed.
+    // Starts waiting (up to 30 s) for the client on the pipe of the latest CreatePipe. Returns 1
+    // when the wait started, 0 before Init or when it could not be started (nothing is reported
+    // then). The outcome arrives as OnConnected or OnConnectFailed. After ClosePipe, or once the
+    // client has gone, CreatePipe and WaitConnect listen again; a connection still open is
+    // closed when the new one arrives.
     virtual int32_t WaitConnect() = 0;
     // Closes the connection; OnDisconnected follows from the message loop.
     virtual void ClosePipe() = 0;

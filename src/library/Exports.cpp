@@ -12,13 +12,9 @@ extern "C" IClientProcMsgObject* __cdecl CreateClientProcMsgObject(void) {
 
 // The teardown waits for the loading thread's message loop; the object lives until then.
 extern "C" int32_t __cdecl ReleaseServerProcMsgObject(IServerProcMsgObject* object) {
-    return PostMessageA(g_hHelperWnd, WM_RELEASE_SERVER_OBJECT, reinterpret_cast<WPARAM>(object), 0)
-               ? 1
-               : 0;
+    return QueueRelease(WM_RELEASE_SERVER_OBJECT, object) ? 1 : 0;
 }
 
 extern "C" int32_t __cdecl ReleaseClientProcMsgObject(IClientProcMsgObject* object) {
-    return PostMessageA(g_hHelperWnd, WM_RELEASE_CLIENT_OBJECT, reinterpret_cast<WPARAM>(object), 0)
-               ? 1
-               : 0;
+    return QueueRelease(WM_RELEASE_CLIENT_OBJECT, object) ? 1 : 0;
 }

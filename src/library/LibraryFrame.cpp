@@ -70,6 +70,11 @@ LRESULT CALLBACK HelperWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return result;
 }
 
+bool QueueRelease(UINT message, void* object) {
+    return helperWindow.Exists() &&
+           PostMessageA(g_hHelperWnd, message, reinterpret_cast<WPARAM>(object), 0);
+}
+
 IServerProcMsgObject* NewServerObject() {
     return NewRegistered<CServerProcMsgObject>(g_serverObjectList);
 }

@@ -23,6 +23,11 @@ void DetachLibrary();
 // alone and the message gets only the default processing.
 LRESULT CALLBACK HelperWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The release functions' work: posts message for object to the helper window. False when it
+// was not queued, also when there is no helper window (a post to no window would land in the
+// thread's own queue, where nothing carries it out).
+bool QueueRelease(UINT message, void* object);
+
 // The create functions' work: a new object, registered and holding one module reference;
 // null when there is no memory for it.
 IServerProcMsgObject* NewServerObject();

@@ -31,10 +31,16 @@ ProcMsgResult CServerProcMsgObject::CreatePipe(char* nameOut, uint32_t size) {
     if (size == 0)
         return ProcMsgNoPipeName;
     const int32_t shortSize = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
-    char path[kPipePathSize] = {};
-    if (!controller->MakePipeName(nameOut, shortSize, path, kPipePathSize))
-        return ProcMsgNoPipeName;
-    return controller->CreatePipe(path);
+    // A server of another process may have made the same name within the same tick; every
+    // MakePipeName gives a number this process has not used, so the next try is another name.
+    for (int32_t tries = 1;; ++tries) {
+        char path[kPipePathSize] = {};
+        if (!controller->MakePipeName(nameOut, shortSize, path, kPipePathSize))
+            return ProcMsgNoPipeName;
+        const ProcMsgResult result = controller->CreatePipe(path);
+        if (result != ProcMsgCreatePipeFailed || tries == kCreatePipeTries)
+            return result;
+    }
 }
 
 int32_t CServerProcMsgObject::WaitConnect() {

@@ -11,6 +11,8 @@ class CServerProcMsgObject final : public IServerProcMsgObject,
                                    private CServerProcMsgControllerEventHandler {
   public:
     using ControllerFactory = CServerProcMsgController* (*)();
+    // How many names CreatePipe tries before it reports that no pipe could be made.
+    static constexpr int32_t kCreatePipeTries = 8;
 
     // The channel's controller, a CPipeServer; null without memory.
     static CServerProcMsgController* NewPipeServer();
@@ -22,6 +24,7 @@ class CServerProcMsgObject final : public IServerProcMsgObject,
     CServerProcMsgObject& operator=(const CServerProcMsgObject&) = delete;
 
     int32_t Init() override;
+    // A pipe that cannot be made is tried again under the next name, kCreatePipeTries in all.
     ProcMsgResult CreatePipe(char* nameOut, uint32_t size) override;
     int32_t WaitConnect() override;
     void ClosePipe() override;

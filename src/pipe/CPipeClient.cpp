@@ -72,7 +72,13 @@ int32_t CPipeClient::Connect(const char* shortName) {
         Fail(ProcMsgTransportMissing);
         return 0;
     }
-    BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
+    // Without the receiver's window nothing read could be delivered: as good as missing, and
+    // the pipe goes, so the server is not left waiting for a greeting.
+    if (!BindPipeTransport(sender, receiver, pipe.Address(), cipher, this)) {
+        pipe.Reset();
+        Fail(ProcMsgTransportMissing);
+        return 0;
+    }
     const int32_t sent = SendOnChannel(sender, int32_t(kHandshakeGreetingLen), kHandshakeGreeting,
                                        [this] { ClosePipe(); });
     if (eventHandler)

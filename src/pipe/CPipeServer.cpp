@@ -8,6 +8,7 @@
 #include "win32/ProcessUser.h"
 #include "win32/UniqueEvent.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -28,13 +29,35 @@ constexpr DWORD kPipeOpenMode =
 constexpr DWORD kPipeMode =
     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
 
-// What the connection thread takes with it; it frees the block first.
-struct ConnectParams {
-    HWND window;
-    CPipeServer* server;
-    CSymmetryCrypt* cipher;
-    HANDLE stop;
-};
+// The latest process-wide pipe number; none before the first name.
+std::atomic<uint32_t> lastPipeNumber{0};
+std::atomic<bool> anyPipeNumber{false};
+
+// A number from the tick count, past every number this process gave out before (the tick count
+// wraps after 49.7 days; "past" is judged on the circle).
+uint32_t NextPipeNumber() {
+    uint32_t last = lastPipeNumber.load();
+    uint32_t next;
+    do {
+        next = GetTickCount();
+        if (anyPipeNumber.load() && int32_t(next - last) <= 0)
+            next = last + 1;
+    } while (!lastPipeNumber.compare_exchange_weak(last, next));
+    anyPipeNumber.store(true);
+    return next;
+}
+
+// The slot is written by the owner's thread and by connection threads.
+void PublishServerPipe(HANDLE pipe) {
+    InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&g_hServerPipe), pipe);
+}
+
+// Clears the slot when it still holds pipe: the pipe of another server stays.
+void ForgetServerPipe(HANDLE pipe) {
+    if (pipe != INVALID_HANDLE_VALUE)
+        InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&g_hServerPipe),
+                                          INVALID_HANDLE_VALUE, pipe);
+}
 
 // An access list that lets the given account read and write, and nobody else anything.
 LocalMemory MakeUserOnlyAcl(PSID user) {
@@ -47,13 +70,27 @@ LocalMemory MakeUserOnlyAcl(PSID user) {
     return acl;
 }
 
-// Hangs up and closes a server pipe that has no other owner.
+// Hangs up and closes a server pipe that has no other owner; the slot forgets it first, so it
+// never holds a closed handle.
 void DisconnectAndClose(UniqueFile pipe) {
+    ForgetServerPipe(pipe.Get());
     if (pipe.Valid())
         DisconnectNamedPipe(pipe.Get());
 }
 
 } // namespace
+
+// One connection attempt. The controller owns it and its pipe; the connection thread only uses
+// them, and writes the verdict before it posts the outcome, which orders the hand-over.
+struct CPipeServer::ConnectAttempt {
+    UniqueFile pipe;
+    HWND window = nullptr;
+    CPipeServer* server = nullptr;
+    CSymmetryCrypt* cipher = nullptr;
+    HANDLE stop = nullptr;
+    bool accepted = false;
+    std::atomic<bool> posted{false};
+};
 
 CPipeServer::CPipeServer() {
     CreatePipeTransport(cipher, sender, receiver);
@@ -61,6 +98,7 @@ CPipeServer::CPipeServer() {
 
 CPipeServer::~CPipeServer() {
     EndConnectAttempt();
+    DisconnectAndClose(std::move(preparedPipe));
     DestroyPipeTransport(cipher, sender, receiver);
 }
 
@@ -73,14 +111,16 @@ int32_t CPipeServer::MakePipeName(char* shortName, int32_t shortSize, char* path
                                   int32_t pathSize) {
     if (!shortName || shortSize < 1)
         return 0;
-    std::snprintf(shortName, size_t(shortSize), "_p_%lu", GetTickCount());
+    std::snprintf(shortName, size_t(shortSize), "_p_%lu",
+                  static_cast<unsigned long>(NextPipeNumber()));
     if (path && pathSize >= 1)
         FormatPipePath(path, size_t(pathSize), shortName);
     return 1;
 }
 
 int32_t CPipeServer::CreatePipe(const char* path) {
-    g_hServerPipe = INVALID_HANDLE_VALUE;
+    DisconnectAndClose(std::move(preparedPipe));
+    PublishServerPipe(INVALID_HANDLE_VALUE);
     if (!path)
         return ProcMsgNullPipePath;
     LocalMemory descriptor(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
@@ -96,9 +136,10 @@ int32_t CPipeServer::CreatePipe(const char* path) {
         return ProcMsgAccessListNotSet;
     // Not inheritable: a child's copy would hold the server end open behind the access list.
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-    g_hServerPipe = s_createNamedPipe(path, kPipeOpenMode, kPipeMode, 1, kPipeBufferSize,
-                                      kPipeBufferSize, 0, &attributes);
-    return g_hServerPipe != INVALID_HANDLE_VALUE ? ProcMsgOk : ProcMsgCreatePipeFailed;
+    preparedPipe.Reset(s_createNamedPipe(path, kPipeOpenMode, kPipeMode, 1, kPipeBufferSize,
+                                         kPipeBufferSize, 0, &attributes));
+    PublishServerPipe(preparedPipe.Get());
+    return preparedPipe.Valid() ? ProcMsgOk : ProcMsgCreatePipeFailed;
 }
 
 int32_t CPipeServer::SendData(int32_t length, const uint8_t* data) {
@@ -115,6 +156,7 @@ void CPipeServer::ClosePipeHandle() {
     // The reader ends before the handle goes, so it never reads from a reused handle value.
     if (receiver)
         receiver->StopReader();
+    ForgetServerPipe(pipe.Get());
     // Closed, not disconnected: DisconnectNamedPipe would throw away what the client has not read
     // yet, messages that SendData already reported as written. The client reads them, then finds
     // the pipe broken.
@@ -122,15 +164,17 @@ void CPipeServer::ClosePipeHandle() {
 }
 
 void CPipeServer::ClosePipe() {
-    if (pipe.Valid()) {
+    if (pipe.Valid())
         ClosePipeHandle();
-        g_hServerPipe = INVALID_HANDLE_VALUE;
-    }
     closed = 1;
 }
 
 void CPipeServer::Uninit() {
     EndConnectAttempt();
+    ReleaseConnection();
+}
+
+void CPipeServer::ReleaseConnection() {
     if (receiver)
         receiver->ClearEventHandler();
     if (pipe.Valid())
@@ -154,53 +198,69 @@ void CPipeServer::OnPipeBroken() {
 
 int32_t CPipeServer::WaitConnect() {
     EndConnectAttempt(); // one attempt at a time
-    CreateServerWindow();
-    ConnectParams* params = new (std::nothrow) ConnectParams{window.Get(), this, cipher, nullptr};
-    if (params && !connectThread.Start(&ConnectThreadProc, params, &params->stop))
-        delete params;
+    std::unique_ptr<ConnectAttempt> next(new (std::nothrow) ConnectAttempt);
+    if (!next || !CreateServerWindow())
+        return 0;
+    next->pipe = std::move(preparedPipe);
+    next->window = window.Get();
+    next->server = this;
+    next->cipher = cipher;
+    if (!connectThread.Start(&ConnectThreadProc, next.get(), &next->stop)) {
+        preparedPipe = std::move(next->pipe); // still there for another WaitConnect
+        window.Destroy();
+        return 0;
+    }
+    attempt = std::move(next);
+    // A connection bound after the host closed it stays closed: it goes now, before a new
+    // connection may send, so clearing the flag cannot revive it.
+    if (closed && pipe.Valid())
+        ClosePipeHandle();
+    closed = 0;
     return 1;
 }
 
-void CPipeServer::CreateServerWindow() {
-    window.CreateNumbered("VexlorProcPipeServer%d", &g_nServerWndCount, &PipeServerWndProc, this,
-                          HiddenWindow::Earlier::kKeep);
+bool CPipeServer::CreateServerWindow() {
+    return window.CreateNumbered("VexlorProcPipeServer%d", &g_nServerWndCount, &PipeServerWndProc,
+                                 this, HiddenWindow::Earlier::kKeep);
 }
 
 void CPipeServer::EndConnectAttempt() {
     connectThread.Join();
-    // An outcome posted but never handled: its pipe has no other owner.
-    window.DropQueued(WM_PIPE_CONNECT_DONE, WM_PIPE_CONNECT_DONE, [](const MSG&) {
-        DisconnectAndClose(UniqueFile(std::exchange(g_hServerPipe, INVALID_HANDLE_VALUE)));
-    });
+    // An outcome still queued would name this controller after the window's handle is reused.
+    window.DropQueued(WM_PIPE_CONNECT_DONE, WM_PIPE_CONNECT_DONE, [](const MSG&) {});
     window.Destroy();
+    if (attempt) {
+        DisconnectAndClose(std::move(attempt->pipe));
+        attempt.reset();
+    }
 }
 
 DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
-    std::unique_ptr<ConnectParams> taken(static_cast<ConnectParams*>(param));
-    const ConnectParams p = *taken;
-    taken.reset();
-
-    const HANDLE pipe = g_hServerPipe;
+    ConnectAttempt& a = *static_cast<ConnectAttempt*>(param);
+    const HANDLE pipe = a.pipe.Get();
     bool connected = false;
     const UniqueEvent event = UniqueEvent::Manual();
     if (event.Valid() && pipe != INVALID_HANDLE_VALUE) {
         OverlappedCall connect(event.Get());
-        const OverlappedCall::Outcome outcome = connect.Connect(pipe, kConnectTimeoutMs, p.stop);
+        const OverlappedCall::Outcome outcome = connect.Connect(pipe, kConnectTimeoutMs, a.stop);
         // A connect that ended as the bound or the stop came is not taken.
         connected = outcome == OverlappedCall::Outcome::kAtOnce ||
                     outcome == OverlappedCall::Outcome::kCompleted;
     }
-    const bool greeted = connected && VerifyGreeting(p.cipher, p.stop);
-    // An ended attempt reports nothing, and its pipe has no other owner.
-    const bool ended = WaitForSingleObject(p.stop, 0) == WAIT_OBJECT_0;
-    if (connected && !ended)
+    const bool greeted = connected && VerifyGreeting(pipe, a.cipher, a.stop);
+    // An ended attempt reports nothing; whoever ended it releases its pipe.
+    if (WaitForSingleObject(a.stop, 0) == WAIT_OBJECT_0)
+        return 1;
+    if (connected)
         DebugText(greeted ? "tormek ShakeHand Succ!" : "tormek ShakeHand failed!");
-    if (!greeted || ended) {
-        DisconnectAndClose(UniqueFile(pipe));
-        g_hServerPipe = INVALID_HANDLE_VALUE;
+    if (!greeted) {
+        ForgetServerPipe(pipe);
+        if (connected)
+            DisconnectNamedPipe(pipe); // the refused client sees the break now
     }
-    if (!ended)
-        PostMessageA(p.window, WM_PIPE_CONNECT_DONE, reinterpret_cast<WPARAM>(p.server), 0);
+    a.accepted = greeted;
+    a.posted.store(true);
+    PostMessageA(a.window, WM_PIPE_CONNECT_DONE, reinterpret_cast<WPARAM>(a.server), 0);
     return 1;
 }
 
@@ -214,20 +274,35 @@ LRESULT CALLBACK CPipeServer::PipeServerWndProc(HWND hwnd, UINT message, WPARAM 
 }
 
 void CPipeServer::OnConnectDone() {
+    // Only the outcome of the running attempt completes anything.
+    if (!attempt || !attempt->posted.load())
+        return;
     connectThread.WaitEnded(); // it has posted: nothing is left for it but to return
-    ProcMsgResult code = ProcMsgConnectFailed;
-    if (g_hServerPipe != INVALID_HANDLE_VALUE) {
-        // The pipe has its owner now; the slot is free for the next CreatePipe.
-        pipe.Reset(std::exchange(g_hServerPipe, INVALID_HANDLE_VALUE));
-        code = ProcMsgTransportMissing;
-        if (sender && receiver) {
-            BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
-            if (eventHandler)
-                eventHandler->OnConnected();
-            return;
-        }
+    UniqueFile taken = std::move(attempt->pipe);
+    const bool accepted = attempt->accepted;
+    attempt.reset();
+    if (!accepted) {
+        DisconnectAndClose(std::move(taken));
+        FailAttempt(ProcMsgConnectFailed);
+        return;
+    }
+    // The earlier connection goes first; its peer finds the pipe broken.
+    if (pipe.Valid())
+        ClosePipeHandle();
+    pipe = std::move(taken);
+    // Without the receiver's window nothing read could be delivered: as good as missing.
+    if (!sender || !receiver ||
+        !BindPipeTransport(sender, receiver, pipe.Address(), cipher, this)) {
+        FailAttempt(ProcMsgTransportMissing); // closes the pipe
+        return;
     }
     if (eventHandler)
+        eventHandler->OnConnected();
+}
+
+void CPipeServer::FailAttempt(int32_t code) {
+    EndConnectAttempt();
+    if (eventHandler)
         eventHandler->OnConnectFailed(code);
-    Uninit();
+    ReleaseConnection();
 }

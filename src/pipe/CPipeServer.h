@@ -13,17 +13,19 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
-// The server pipe between CreatePipe and the completion of its connection attempt: a slot that
-// hands the pipe from CreatePipe to the connection thread and on to OnConnectDone, owned by
-// whichever of them holds it.
+// The pipe the latest CreatePipe of the process made, for those who look. Nothing reads it: each
+// controller keeps the pipe it made, and an attempt works on its own. A controller clears the slot
+// when it lets go of the pipe the slot still holds, so it never names a closed handle.
 extern HANDLE g_hServerPipe;
 // Numbers the server window classes of the process; the first window is number 1.
 extern int32_t g_nServerWndCount;
 
 // The server end of the channel: names and creates the pipe, waits for the client on a
 // connection thread, checks its greeting and binds the sender and the receiver to the pipe.
-// Every callback runs on the thread that called WaitConnect, from its message loop.
+// Every callback runs on the thread that called WaitConnect, from its message loop. Any number of
+// controllers of one process may be between CreatePipe and their outcome at once.
 class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEventHandler {
   public:
     // How long the connection thread waits for a client.
@@ -41,9 +43,16 @@ class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEven
 
     int32_t Init() override;
     void Uninit() override;
+    // Creates the pipe at path and keeps it for the next WaitConnect; a pipe made earlier and
+    // never waited on is closed.
     int32_t CreatePipe(const char* path) override;
+    // A name of the "_p_%u" form from the tick count, never one this process made before: two
+    // servers prepared within one step of the clock get consecutive numbers.
     int32_t MakePipeName(char* shortName, int32_t shortSize, char* path, int32_t pathSize) override;
     int32_t SendData(int32_t length, const uint8_t* data) override;
+    // Starts an attempt on the pipe of the latest CreatePipe, ending an earlier attempt first.
+    // 0, and nothing started, when the server window or the thread cannot be made: the outcome
+    // could never arrive. The pipe is then kept for another try.
     int32_t WaitConnect() override;
     void ClosePipe() override;
     int32_t IsConnected() override;
@@ -55,13 +64,20 @@ class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEven
     void OnConnectDone();
 
   private:
+    struct ConnectAttempt;
+
     static LRESULT CALLBACK PipeServerWndProc(HWND hwnd, UINT message, WPARAM wParam,
                                               LPARAM lParam);
     static DWORD WINAPI ConnectThreadProc(void* param);
-    void CreateServerWindow();
-    // Stops a connection thread that still runs, releases a pipe whose outcome was posted but not
-    // handled, and destroys the server window: no callback comes for the attempt afterwards.
+    bool CreateServerWindow();
+    // Stops a connection thread that still runs, drops an outcome posted but not handled, closes
+    // the attempt's pipe and destroys the server window: no callback comes for it afterwards.
     void EndConnectAttempt();
+    // Reports a failed attempt, whose own parts are gone by then, and returns to Fresh; an
+    // attempt that the handler started from inside the callback goes on.
+    void FailAttempt(int32_t code);
+    // Everything Uninit does apart from ending the attempt.
+    void ReleaseConnection();
     void ClosePipeHandle();
 
     CSymmetryCrypt* cipher = nullptr;
@@ -71,4 +87,8 @@ class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEven
     int32_t closed = 0;
     HiddenWindow window;
     WorkerThread connectThread;
+    // The pipe of the latest CreatePipe, until WaitConnect hands it to its attempt.
+    UniqueFile preparedPipe;
+    // The running attempt, with its pipe; null when none runs.
+    std::unique_ptr<ConnectAttempt> attempt;
 };

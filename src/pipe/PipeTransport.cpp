@@ -9,11 +9,15 @@ void CreatePipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
     receiver = new (std::nothrow) CPipeGameReceive;
 }
 
-void BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE* pipeField,
+bool BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE* pipeField,
                        CSymmetryCrypt* cipher, CPipeGameReceiveEventHandler* handler) {
     sender->Init(pipeField, cipher);
-    receiver->Start(pipeField, cipher);
+    if (!receiver->Start(pipeField, cipher)) {
+        sender->Close();
+        return false;
+    }
     receiver->SetEventHandler(handler);
+    return true;
 }
 
 void DestroyPipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,

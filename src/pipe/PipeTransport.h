@@ -9,7 +9,8 @@ void CreatePipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
                          CPipeGameReceive*& receiver);
 // Binds the sender and the receiver to the owner's pipe field itself, not to the handle in it:
 // this shape is deliberate, closing the field stops sends at once. The receiver reports to handler.
-void BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE* pipeField,
+// False when the receiver could not start; nothing is left bound then.
+bool BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE* pipeField,
                        CSymmetryCrypt* cipher, CPipeGameReceiveEventHandler* handler);
 // Sends one message on a bound sender. A frame cut short leaves the peer's reader out of step, so
 // the channel ends there: closePipe stops the receiver's reader, which reports the break as for

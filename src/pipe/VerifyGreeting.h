@@ -8,7 +8,7 @@
 // How long each of the greeting's two reads may take.
 constexpr DWORD kGreetingReadTimeoutMs = 5000;
 
-// Reads the client's first frame from the pipe in g_hServerPipe and checks that it is the
-// greeting. A signalled stop event (may be null) ends a pending
-// read at once and fails the check.
-bool VerifyGreeting(CSymmetryCrypt* cipher, HANDLE stop = nullptr);
+// Reads the client's first frame from pipe, the pipe of one connection attempt, and checks that
+// it is the greeting. A signalled stop event (may be null) ends a pending read at once and fails
+// the check.
+bool VerifyGreeting(HANDLE pipe, CSymmetryCrypt* cipher, HANDLE stop = nullptr);

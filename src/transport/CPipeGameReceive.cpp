@@ -60,25 +60,26 @@ CPipeGameReceive::~CPipeGameReceive() {
     Close();
 }
 
-void CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
+bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     if (!pipeHandle || *pipeHandle == INVALID_HANDLE_VALUE)
-        return;
+        return false;
     if (pipeHandle_)
         Close(); // still started: release the earlier binding first
     pipeHandle_ = pipeHandle;
     cipher_ = cipher;
     event_ = UniqueEvent::Manual();
-    window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
-                           this, HiddenWindow::Earlier::kUnregister);
-    if (!budget_.Open())
-        return;
-
-    ReceiveThreadParams* params = new (std::nothrow) ReceiveThreadParams{
-        event_.Get(), *pipeHandle_, window_.Get(), this, cipher_, &budget_, &brokenOwed_, nullptr};
-    if (!params)
-        return;
-    if (!reader_.Start(&ReceiveThreadProc, params, &params->stop))
-        delete params;
+    ReceiveThreadParams* params = nullptr;
+    if (window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
+                               this, HiddenWindow::Earlier::kUnregister) &&
+        budget_.Open())
+        params = new (std::nothrow)
+            ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(), this,
+                                cipher_,      &budget_,     &brokenOwed_,  nullptr};
+    if (params && reader_.Start(&ReceiveThreadProc, params, &params->stop))
+        return true;
+    delete params;
+    Close();
+    return false;
 }
 
 DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {

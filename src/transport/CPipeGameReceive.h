@@ -46,8 +46,10 @@ class CPipeGameReceive final {
     ~CPipeGameReceive();
 
     // Binds to the handle in *pipeHandle (read once, now) and starts the reader; nothing happens
-    // when it holds INVALID_HANDLE_VALUE. A receiver still started is closed first.
-    virtual void Start(HANDLE* pipeHandle, CEncryptBase* cipher);
+    // when it holds INVALID_HANDLE_VALUE. A receiver still started is closed first. False, and
+    // nothing left started, when the window or the reader cannot be made: nothing read could
+    // ever be delivered.
+    virtual bool Start(HANDLE* pipeHandle, CEncryptBase* cipher);
     // Stops the reader, frees deliveries still queued, destroys the window, unbinds.
     virtual void Close();
     virtual HWND GetWindow();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,16 @@ class CrossProcessTest : public ::testing::Test {
 
     int PeerExitCode() { return peer.Wait(15000); }
 
+    // Listens again under a new name and serves a new peer, which then hangs up.
+    void ListenAgainAndServe(const std::string& text) {
+        ASSERT_EQ(server->CreatePipe(name, sizeof name), ProcMsgOk);
+        ASSERT_EQ(server->WaitConnect(), 1);
+        ConnectPeer();
+        RoundTrip(text);
+        ASSERT_EQ(server->SendData(5, "close"), ProcMsgOk);
+        EXPECT_EQ(PeerExitCode(), 0);
+    }
+
     ProcMsgLibrary library;
     ServerObserver observer;
     IServerProcMsgObject* server = nullptr;
@@ -146,6 +157,152 @@ TEST_F(CrossProcessTest, AClientWithoutTheGreetingIsRefused) {
     EXPECT_EQ(observer.failures, std::vector<ProcMsgResult>{ProcMsgConnectFailed});
     EXPECT_FALSE(observer.connected);
     EXPECT_EQ(texts.Count("tormek ShakeHand failed!"), 1);
+}
+
+TEST_F(CrossProcessTest, ASecondListenServesTheGameOfTheNewName) {
+    PumpFor(50); // the first attempt waits
+    ListenAgainAndServe("on the second pipe");
+}
+
+// A host that listens again, under a new name, when its attempt fails.
+class ListenAgainOnFailure : public ServerObserver {
+  public:
+    char name[32] = {};
+    int32_t waitResult = -1;
+
+    void OnConnectFailed(IServerProcMsgObject* object, ProcMsgResult code) override {
+        ServerObserver::OnConnectFailed(object, code);
+        if (failures.size() == 1 && object->CreatePipe(name, sizeof name) == ProcMsgOk)
+            waitResult = object->WaitConnect();
+    }
+};
+
+TEST_F(CrossProcessTest, AnAttemptStartedFromOnConnectFailedServesTheNextGame) {
+    ListenAgainOnFailure retry;
+    server->AddEvent(&retry);
+    RawPipe refused = RawPipe::Open(std::string("\\\\.\\PIPE\\VEXLOR") + name);
+    ASSERT_TRUE(refused.WriteFrame(PatternBytes(12))); // not the greeting
+    ASSERT_TRUE(PumpUntil([&] { return !retry.failures.empty(); }, 15000));
+    ASSERT_EQ(retry.waitResult, 1);
+    ASSERT_TRUE(peer.Start(nullptr, std::string("ProcMsgPeer.exe ") + retry.name));
+    ASSERT_TRUE(PumpUntil([&] { return observer.connected; }, 15000));
+    EXPECT_EQ(observer.failures, std::vector<ProcMsgResult>{ProcMsgConnectFailed});
+    RoundTrip("after the retry");
+    server->RemoveEvent(&retry); // it goes before the fixture's teardown
+    ASSERT_EQ(server->SendData(5, "close"), ProcMsgOk);
+    EXPECT_EQ(PeerExitCode(), 0);
+}
+
+// How the first game's connection ends before the server listens again.
+enum class FirstGameEnds { kServerClosesPipe, kGameHangsUp };
+
+class CrossProcessListenAgainTest : public CrossProcessTest,
+                                    public ::testing::WithParamInterface<FirstGameEnds> {};
+
+TEST_P(CrossProcessListenAgainTest, TheSameServerObjectServesTheNextGame) {
+    ConnectPeer();
+    RoundTrip("first game");
+    if (GetParam() == FirstGameEnds::kServerClosesPipe) {
+        server->ClosePipe();
+        EXPECT_EQ(PeerExitCode(), 4);
+    } else {
+        ASSERT_EQ(server->SendData(5, "close"), ProcMsgOk);
+        EXPECT_EQ(PeerExitCode(), 0);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return observer.disconnected; }, 10000));
+
+    observer.connected = observer.disconnected = false;
+    ListenAgainAndServe("second game");
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheFirstGame, CrossProcessListenAgainTest,
+                         ::testing::Values(FirstGameEnds::kServerClosesPipe,
+                                           FirstGameEnds::kGameHangsUp),
+                         [](const ::testing::TestParamInfo<FirstGameEnds>& info) {
+                             return std::string(info.param == FirstGameEnds::kGameHangsUp
+                                                    ? "GameHangsUp"
+                                                    : "ServerClosesPipe");
+                         });
+
+TEST(CrossProcessReleaseTest, AReleasedServerClosesThePipeThatNoWaitConnectTook) {
+    ProcMsgLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    IServerProcMsgObject* server = library.CreateServer();
+    server->Init();
+    char name[32] = {};
+    ASSERT_EQ(server->CreatePipe(name, sizeof name), ProcMsgOk);
+    RawPipe client = RawPipe::Open(std::string("\\\\.\\PIPE\\VEXLOR") + name);
+    ASSERT_TRUE(client.Valid());
+    EXPECT_EQ(library.ReleaseServer(server), 1);
+    EXPECT_TRUE(PumpUntil([&] { return client.PeerGone(); }, 10000)) << "nobody would serve it";
+}
+
+// A launcher that prepares its games' servers together: each game talks to its own server only.
+TEST(CrossProcessServersTest, ThreeServersPreparedAtOnceEachServeTheirOwnGame) {
+    constexpr int kGames = 3;
+    constexpr int kRounds = 3;
+    ProcMsgLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    ServerObserver observers[kGames];
+    IServerProcMsgObject* servers[kGames] = {};
+    char names[kGames][32] = {};
+    std::set<std::string> distinct;
+    for (int i = 0; i < kGames; ++i) {
+        servers[i] = library.CreateServer();
+        servers[i]->Init();
+        servers[i]->AddEvent(&observers[i]);
+        ASSERT_EQ(servers[i]->CreatePipe(names[i], sizeof names[i]), ProcMsgOk);
+        distinct.insert(names[i]);
+    }
+    EXPECT_EQ(distinct.size(), size_t(kGames)) << "prepared within a tick or so, still apart";
+    for (IServerProcMsgObject* server : servers)
+        ASSERT_EQ(server->WaitConnect(), 1);
+    ChildProcess games[kGames];
+    for (int i = kGames - 1; i >= 0; --i)
+        ASSERT_TRUE(games[i].Start(nullptr, std::string("ProcMsgPeer.exe ") + names[i]));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const ServerObserver& o : observers)
+                if (!o.connected && o.failures.empty())
+                    return false;
+            return true;
+        },
+        15000));
+    for (int i = 0; i < kGames; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(observers[i].connected);
+        EXPECT_TRUE(observers[i].failures.empty());
+    }
+    for (int round = 0; round < kRounds; ++round)
+        for (int i = 0; i < kGames; ++i) {
+            const std::string text =
+                "game " + std::to_string(i) + " round " + std::to_string(round);
+            ASSERT_EQ(servers[i]->SendData(int32_t(text.size()), text.data()), ProcMsgOk);
+        }
+    // Each game echoes what it got: every server hears back exactly its own messages, in order.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const ServerObserver& o : observers)
+                if (o.received.size() < size_t(kRounds))
+                    return false;
+            return true;
+        },
+        10000));
+    PumpFor(100);
+    for (int i = 0; i < kGames; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::string> expected;
+        for (int round = 0; round < kRounds; ++round)
+            expected.push_back("game " + std::to_string(i) + " round " + std::to_string(round));
+        EXPECT_EQ(observers[i].received, expected);
+    }
+    for (int i = 0; i < kGames; ++i) {
+        ASSERT_EQ(servers[i]->SendData(5, "close"), ProcMsgOk);
+        EXPECT_EQ(games[i].Wait(15000), 0) << i;
+    }
+    for (IServerProcMsgObject* server : servers)
+        EXPECT_EQ(library.ReleaseServer(server), 1);
+    PumpFor(0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ProcMsgLibrary.h"
 #include "RawPipe.h"
 #include "VexlorProcMsgHelperVersion.h"
+#include "WindowRefusal.h"
 #include "win32/UniqueHandle.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <winver.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,6 +349,72 @@ TEST(DllOverReleaseTest, DetachTearsDownWhatIsStillRegistered) {
     FreeLibrary(dll);
     EXPECT_EQ(GetModuleHandleA(kDll), nullptr);
     EXPECT_EQ(HelperWindowsOfThisProcess(), 0);
+}
+
+class FailureObserver : public IServerProcMsgObjectEventHandler,
+                        public IClientProcMsgObjectEventHandler {
+  public:
+    int serverOutcomes = 0;
+    std::vector<ProcMsgResult> clientFailures;
+
+    void OnConnected(IServerProcMsgObject*) override { ++serverOutcomes; }
+    void OnConnectFailed(IServerProcMsgObject*, ProcMsgResult) override { ++serverOutcomes; }
+    void OnDisconnected(IServerProcMsgObject*) override {}
+    void OnReceive(IServerProcMsgObject*, int32_t, const void*) override {}
+    void OnConnected(IClientProcMsgObject*) override {}
+    void OnConnectFailed(IClientProcMsgObject*, ProcMsgResult code) override {
+        clientFailures.push_back(code);
+    }
+    void OnDisconnected(IClientProcMsgObject*) override {}
+    void OnReceive(IClientProcMsgObject*, int32_t, const void*) override {}
+};
+
+// No started attempt whose outcome can never arrive, and no failure reported as success.
+TEST(DllWindowRefusalTest, WithoutTheirWindowsWaitConnectAndConnectFailAndSaySo) {
+    ProcMsgLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    FailureObserver observer;
+    IServerProcMsgObject* server = library.CreateServer();
+    server->Init();
+    server->AddEvent(&observer);
+    char name[32] = {};
+    ASSERT_EQ(server->CreatePipe(name, sizeof name), ProcMsgOk);
+    {
+        const WindowRefusal refuse("VexlorProcPipeServer");
+        EXPECT_EQ(server->WaitConnect(), 0);
+    }
+    IClientProcMsgObject* client = library.CreateClient();
+    client->Init();
+    client->AddEvent(&observer);
+    {
+        const WindowRefusal refuse("VexlorProcPipeGameReceive");
+        EXPECT_EQ(client->Connect(name), 0);
+    }
+    EXPECT_EQ(observer.clientFailures, std::vector<ProcMsgResult>{ProcMsgTransportMissing});
+    EXPECT_EQ(client->IsConnected(), 0);
+    PumpFor(200);
+    EXPECT_EQ(observer.serverOutcomes, 0);
+    EXPECT_EQ(library.ReleaseClient(client), 1);
+    EXPECT_EQ(library.ReleaseServer(server), 1);
+    PumpFor(0);
+}
+
+TEST(DllWindowRefusalTest, WithoutTheHelperWindowAReleaseIs0) {
+    std::unique_ptr<ProcMsgLibrary> library;
+    {
+        const WindowRefusal refuse("VexlorProcMsgHelper");
+        library = std::make_unique<ProcMsgLibrary>();
+        ASSERT_EQ(refuse.Refused(), 1) << "the DLL was loaded here first";
+    }
+    ASSERT_TRUE(library->Loaded());
+    IServerProcMsgObject* server = library->CreateServer();
+    IClientProcMsgObject* client = library->CreateClient();
+    EXPECT_EQ(library->ReleaseServer(server), 0);
+    EXPECT_EQ(library->ReleaseClient(client), 0);
+    PumpFor(50);
+    // Not torn down: the objects still answer, and go when the process ends.
+    EXPECT_EQ(server->Init(), 1);
+    EXPECT_EQ(client->Init(), 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "HelperWindows.h"
 #include "MessagePump.h"
 #include "VexlorProcMsgHelper.h"
+#include "WindowRefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,27 @@ TEST_F(LibraryFrameTest, DetachTearsDownServersFirstEachKindInCreationOrderTelli
                       "C2.ClearEventHandler", "C2.Uninit", "C2.delete"}));
     EXPECT_EQ(observer.calls, 0);
     EXPECT_EQ(HelperWindowsOfThisProcess(), 0);
+}
+
+TEST(LibraryFrameWithoutWindowTest, AReleaseThatCannotBeQueuedIs0AndLeavesTheObject) {
+    ResetFakeControllers();
+    {
+        const WindowRefusal refuse("VexlorProcMsgHelper");
+        ASSERT_TRUE(refuse.Active());
+        AttachLibrary();
+        EXPECT_EQ(refuse.Refused(), 1);
+    }
+    ASSERT_EQ(g_hHelperWnd, nullptr);
+    IServerProcMsgObject* server = CreateServerProcMsgObject();
+    IClientProcMsgObject* client = CreateClientProcMsgObject();
+    EXPECT_EQ(ReleaseServerProcMsgObject(server), 0);
+    EXPECT_EQ(ReleaseClientProcMsgObject(client), 0);
+    PumpFor(50);
+    EXPECT_EQ(g_serverObjectList.Objects().size(), 1u) << "still registered, torn down at detach";
+    EXPECT_EQ(g_clientObjectList.Objects().size(), 1u);
+    DetachLibrary();
+    EXPECT_TRUE(g_serverObjectList.Objects().empty());
+    EXPECT_TRUE(g_clientObjectList.Objects().empty());
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 struct FakeControllerLog {
     int32_t makeNameResult = 1;
     int32_t createPipeResult = 0;
+    // So many CreatePipe calls fail with 9 before createPipeResult is given.
+    int32_t createPipeFailures = 0;
     int32_t sendResult = 1;
     int32_t connected = 0;
     int32_t connectResult = 1;
@@ -21,6 +23,8 @@ struct FakeControllerLog {
 
     std::vector<std::string> calls;
     std::string lastPath;
+    int32_t makeNameCalls = 0;
+    int32_t createPipeCalls = 0;
     int32_t lastShortSize = -1;
     int32_t lastSendLength = -1;
     const uint8_t* lastSendData = nullptr;
@@ -57,12 +61,16 @@ class FakeServerController : public CServerProcMsgController {
         Log().lastShortSize = shortSize;
         if (!Log().makeNameResult)
             return 0;
-        std::snprintf(shortName, size_t(shortSize), "_p_42");
-        std::snprintf(path, size_t(pathSize), "\\\\.\\PIPE\\VEXLOR_p_42");
+        // Each name a number further, as names made within one tick are.
+        const int number = 42 + Log().makeNameCalls++;
+        std::snprintf(shortName, size_t(shortSize), "_p_%d", number);
+        std::snprintf(path, size_t(pathSize), "\\\\.\\PIPE\\VEXLOR_p_%d", number);
         return 1;
     }
     int32_t CreatePipe(const char* path) override {
         Log().lastPath = path;
+        if (Log().createPipeCalls++ < Log().createPipeFailures)
+            return ProcMsgCreatePipeFailed;
         return Log().createPipeResult;
     }
     int32_t SendData(int32_t length, const uint8_t* data) override {

@@ -93,13 +93,31 @@ TEST_F(ServerObjectTest, InitTwiceMakesOneControllerAndGivesItTheFace) {
 TEST_F(ServerObjectTest, CreatePipeWritesTheNameAndPassesTheControllersCode) {
     face->Init();
     char name[16] = {};
-    log.createPipeResult = ProcMsgCreatePipeFailed;
-    EXPECT_EQ(face->CreatePipe(name, sizeof name), ProcMsgCreatePipeFailed);
+    log.createPipeResult = ProcMsgAccessListNotSet;
+    EXPECT_EQ(face->CreatePipe(name, sizeof name), ProcMsgAccessListNotSet);
     EXPECT_STREQ(name, "_p_42");
     EXPECT_EQ(log.lastPath, "\\\\.\\PIPE\\VEXLOR_p_42");
     EXPECT_EQ(log.lastShortSize, 16);
+    EXPECT_EQ(log.createPipeCalls, 1) << "only a pipe that could not be made is tried again";
     log.createPipeResult = ProcMsgOk;
     EXPECT_EQ(face->CreatePipe(name, sizeof name), ProcMsgOk);
+}
+
+// A name taken already, by a server of another process made within the same tick: the next
+// number is tried, a bounded number of times, and the name written is the one created.
+TEST_F(ServerObjectTest, CreatePipeTakesTheNextNumberWhenAPipeCannotBeMade) {
+    face->Init();
+    char name[16] = {};
+    log.createPipeFailures = 2;
+    EXPECT_EQ(face->CreatePipe(name, sizeof name), ProcMsgOk);
+    EXPECT_STREQ(name, "_p_44");
+    EXPECT_EQ(log.lastPath, "\\\\.\\PIPE\\VEXLOR_p_44");
+    EXPECT_EQ(log.createPipeCalls, 3);
+
+    log.createPipeCalls = 0;
+    log.createPipeFailures = 1000;
+    EXPECT_EQ(face->CreatePipe(name, sizeof name), ProcMsgCreatePipeFailed);
+    EXPECT_EQ(log.createPipeCalls, CServerProcMsgObject::kCreatePipeTries);
 }
 
 TEST_F(ServerObjectTest, CreatePipeWithoutANameReportsNoName) {

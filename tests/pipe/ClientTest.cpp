@@ -2,6 +2,7 @@
 #include "MessagePump.h"
 #include "RawPipe.h"
 #include "RecordingHandler.h"
+#include "WindowRefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,21 @@ TEST_F(ClientTest, FailuresAreReportedBeforeConnectReturns) {
     EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgNoSuchPipe});
     EXPECT_EQ(events.connected, 0);
     EXPECT_EQ(client.IsConnected(), 0);
+}
+
+TEST_F(ClientTest, WithoutADeliveryWindowConnectFailsWith11AndLetsThePipeGo) {
+    server = RawPipe::CreateServer(name.path);
+    ASSERT_TRUE(server.Valid());
+    {
+        const WindowRefusal refuse("VexlorProcPipeGameReceive");
+        ASSERT_TRUE(refuse.Active());
+        EXPECT_EQ(client.Connect(name.shortName.c_str()), 0);
+        EXPECT_EQ(refuse.Refused(), 1);
+    }
+    EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgTransportMissing});
+    EXPECT_EQ(events.connected, 0);
+    EXPECT_EQ(client.IsConnected(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return server.PeerGone(); }, kWaitMs)) << "and sent no greeting";
 }
 
 TEST_F(ClientTest, ConnectGreetsFirstAndReportsBeforeItReturns) {

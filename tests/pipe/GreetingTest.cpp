@@ -76,9 +76,7 @@ TEST_P(GreetingTest, VerifyGreetingJudgesTheFirstFrame) {
     RawPipe client = RawPipe::Open(name.path);
     ASSERT_TRUE(GetParam().write(client));
     CSymmetryCrypt cipher;
-    g_hServerPipe = server.Handle();
-    EXPECT_EQ(VerifyGreeting(&cipher), GetParam().passes);
-    g_hServerPipe = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(VerifyGreeting(server.Handle(), &cipher), GetParam().passes);
 }
 
 TEST_P(GreetingTest, TheServerReportsTheVerdictToItsOwner) {
@@ -111,9 +109,7 @@ TEST(GreetingTest, WithoutACipherNothingPasses) {
     RawPipe server = RawPipe::CreateServer(name.path);
     RawPipe client = RawPipe::Open(name.path);
     ASSERT_TRUE(client.WriteFrame(GreetingBytes()));
-    g_hServerPipe = server.Handle();
-    EXPECT_FALSE(VerifyGreeting(nullptr));
-    g_hServerPipe = INVALID_HANDLE_VALUE;
+    EXPECT_FALSE(VerifyGreeting(server.Handle(), nullptr));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,7 +23,6 @@ TEST(PipeNameTest, MakesAShortNameAndThePathThatCreatePipeTakes) {
     EXPECT_TRUE(IsTickName(shortName)) << shortName;
     EXPECT_EQ(std::string(path), std::string("\\\\.\\PIPE\\VEXLOR") + shortName);
     ASSERT_EQ(server.CreatePipe(path), ProcMsgOk);
-    TakeServerPipe();
 }
 
 TEST(PipeNameTest, WithoutAPathBufferOnlyTheShortNameIsWritten) {
@@ -47,17 +47,20 @@ TEST(PipeNameTest, NamesAreCutToTheirBuffers) {
     EXPECT_EQ(std::string(path), "\\\\.\\PIPE\\");
 }
 
-TEST(PipeNameTest, TwoNamesOfOneTickAreOnePipe) {
-    CPipeServer server;
-    char first[32], second[32], path[128];
-    // Retry until both names fall within one tick of the clock.
-    do {
-        server.MakePipeName(first, sizeof first, path, sizeof path);
-        server.MakePipeName(second, sizeof second, nullptr, 0);
-    } while (std::strcmp(first, second) != 0);
-    ASSERT_EQ(server.CreatePipe(path), ProcMsgOk);
-    const UniqueFile pipe(g_hServerPipe);
-    EXPECT_EQ(server.CreatePipe(path), ProcMsgCreatePipeFailed);
+// Servers prepared within one step of the tick count (10 to 16 ms on Windows) get consecutive
+// numbers, and each its own pipe.
+TEST(PipeNameTest, NamesMadeInQuickSuccessionAreConsecutiveAndEachIsAPipe) {
+    CPipeServer servers[3];
+    char names[3][32], paths[3][128];
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(servers[i].MakePipeName(names[i], sizeof names[i], paths[i], sizeof paths[i]), 1);
+    for (int i = 1; i < 3; ++i) {
+        const unsigned long before = std::strtoul(names[i - 1] + 3, nullptr, 10);
+        const unsigned long now = std::strtoul(names[i] + 3, nullptr, 10);
+        EXPECT_GT(now, before) << names[i - 1] << " then " << names[i];
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(servers[i].CreatePipe(paths[i]), ProcMsgOk) << names[i];
 }
 
 } // namespace

@@ -67,17 +67,17 @@ class ServerTest : public ::testing::Test {
     CPipeServer& server = subject.server;
 };
 
-TEST_F(ServerTest, CreatePipeWithoutAPathIs6AndForgetsTheEarlierPipe) {
+TEST_F(ServerTest, CreatePipeWithoutAPathIs6AndClosesTheEarlierPipe) {
     ASSERT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgOk);
-    const UniqueFile earlier(g_hServerPipe);
-    ASSERT_TRUE(earlier.Valid());
+    ASSERT_NE(g_hServerPipe, INVALID_HANDLE_VALUE);
     EXPECT_EQ(server.CreatePipe(nullptr), ProcMsgNullPipePath);
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(RawPipe::Open(name.path).Valid()) << "the earlier pipe is gone, not leaked";
 }
 
-TEST_F(ServerTest, ASecondPipeOfTheSameNameIs9) {
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgOk);
-    const UniqueFile first(g_hServerPipe);
+TEST_F(ServerTest, APipeOfANameThatIsTakenIs9) {
+    const RawPipe other = RawPipe::CreateServer(name.path);
+    ASSERT_TRUE(other.Valid());
     EXPECT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgCreatePipeFailed);
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
 }
@@ -113,7 +113,6 @@ TEST_F(ServerTest, ThePipeIsLocalFirstOfItsNameMessageModeAndNotInherited) {
     DWORD flags = HANDLE_FLAG_INHERIT;
     ASSERT_TRUE(GetHandleInformation(g_hServerPipe, &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
-    TakeServerPipe();
 }
 
 TEST_F(ServerTest, TheAccessListOfTheLivePipeGrantsReadWriteToOurUserOnly) {
@@ -135,7 +134,6 @@ TEST_F(ServerTest, TheAccessListOfTheLivePipeGrantsReadWriteToOurUserOnly) {
     ASSERT_NE(me.Sid(), nullptr);
     EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), me.Sid()));
     LocalFree(descriptor);
-    TakeServerPipe();
 }
 
 TEST_F(ServerTest, SendDataBeforeTheConnectionOrWithoutDataIs0) {

@@ -4,12 +4,6 @@
 #include "RecordingHandler.h"
 
 #include <string>
-#include <utility>
-
-// The pipe a CreatePipe left in the slot, taken out of it by the test.
-inline UniqueFile TakeServerPipe() {
-    return UniqueFile(std::exchange(g_hServerPipe, INVALID_HANDLE_VALUE));
-}
 
 using ServerHandler = RecordingHandler<CServerProcMsgControllerEventHandler>;
 
