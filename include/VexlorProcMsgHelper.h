@@ -28,7 +28,7 @@ const ProcMsgResult ProcMsgNullPipePath = 6;      // internal: no pipe path
 const ProcMsgResult ProcMsgNoSecurityMemory = 7;  // no memory for the pipe's access list
 const ProcMsgResult ProcMsgAccessListNotSet = 8;  // the pipe's access list was not set
 const ProcMsgResult ProcMsgCreatePipeFailed = 9;  // CreateNamedPipeA failed
-const ProcMsgResult ProcMsgTransportMissing = 11; // both: the object lacked memory to connect
+const ProcMsgResult ProcMsgTransportMissing = 11; // both: no memory or no window to connect
 const ProcMsgResult ProcMsgNoSuchPipe = 12;       // client: no pipe of that name, or it is busy
 const ProcMsgResult ProcMsgOpenPipeFailed = 13;   // client: open failed, or another user's server
 

@@ -12,6 +12,6 @@ ProcMsgResult ServerEnd::Open() {
     if (created != ProcMsgOk)
         return created;
     pipeName_ = name;
-    server->WaitConnect();
-    return ProcMsgOk;
+    // 0 when the wait could not start (no hidden window, no thread): no outcome will come.
+    return server->WaitConnect() ? ProcMsgOk : ProcMsgConnectFailed;
 }
