@@ -1,0 +1,28 @@
+#pragma once
+#include "IBenchPart.h"
+
+#include <cstdint>
+
+// Setting up a connection, both ends in this process on this thread: the channel from creating
+// the server object until both ends have reported OnConnected, against a raw pipe made, connected
+// and carrying one 12-byte message as a frame. Teardown is not timed.
+class ConnectBench : public IBenchPart {
+  public:
+    static constexpr const char* kGroup = "connect";
+    static constexpr const char* kChannel = "channel, until both OnConnected";
+    static constexpr const char* kRaw = "raw, create to 12-byte exchange";
+
+    bool RunOnce(BenchTable& table, bool record) override;
+    // Connections that came up as expected, and those that failed or carried a wrong message.
+    uint64_t Checked() const { return checked_; }
+    uint64_t Faults() const { return faults_; }
+
+  private:
+    bool Count(bool ok);
+    bool ChannelOnce(double& microseconds);
+    bool RawOnce(double& microseconds);
+
+    uint32_t attempt_ = 0;
+    uint64_t checked_ = 0;
+    uint64_t faults_ = 0;
+};
