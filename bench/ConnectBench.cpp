@@ -6,6 +6,7 @@
 #include "RawPipeLink.h"
 #include "Stopwatch.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -15,11 +16,17 @@ namespace {
 constexpr int kConnectsPerRep = 20;
 constexpr uint32_t kConnectTimeoutMs = 10000;
 constexpr int32_t kGreetingLen = 12;
+constexpr int kPerConnection = 3; // the server's connection and the two receivers
+
+DWORD WINAPI WaitForStop(void* stop) {
+    WaitForSingleObject(static_cast<HANDLE>(stop), INFINITE);
+    return 0;
+}
 
 } // namespace
 
 bool ConnectBench::RunOnce(BenchTable& table, bool record) {
-    double channel = 0, raw = 0;
+    double channel = 0, raw = 0, windows = 0, threads = 0;
     for (int i = 0; i < kConnectsPerRep; ++i) {
         double us = 0;
         if (!Count(ChannelOnce(us)))
@@ -28,10 +35,18 @@ bool ConnectBench::RunOnce(BenchTable& table, bool record) {
         if (!Count(RawOnce(us)))
             return false;
         raw += us;
+        if (!WindowsOnce(us))
+            return false;
+        windows += us;
+        if (!ThreadsOnce(us))
+            return false;
+        threads += us;
     }
     if (record) {
         table.Add(kGroup, kChannel, 0, "us", channel / kConnectsPerRep);
         table.Add(kGroup, kRaw, 0, "us", raw / kConnectsPerRep);
+        table.Add(kGroup, kWindows, 0, "us", windows / kConnectsPerRep);
+        table.Add(kGroup, kThreads, 0, "us", threads / kConnectsPerRep);
     }
     return true;
 }
@@ -76,4 +91,53 @@ bool ConnectBench::RawOnce(double& microseconds) {
             kConnectTimeoutMs);
     microseconds = watch.Seconds() * 1e6;
     return ok && matched;
+}
+
+// As the library makes its windows: a class of its own for each, registered afresh.
+bool ConnectBench::WindowsOnce(double& microseconds) {
+    char names[kPerConnection][32];
+    HWND windows[kPerConnection] = {};
+    const Stopwatch watch;
+    for (int i = 0; i < kPerConnection; ++i) {
+        std::snprintf(names[i], sizeof names[i], "VexlorBenchWindow%d", i);
+        UnregisterClassA(names[i], nullptr);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &DefWindowProcA;
+        wc.lpszClassName = names[i];
+        RegisterClassA(&wc);
+        windows[i] =
+            CreateWindowExA(0, names[i], names[i], 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    }
+    microseconds = watch.Seconds() * 1e6;
+    bool ok = true;
+    for (int i = 0; i < kPerConnection; ++i) {
+        ok = ok && windows[i];
+        if (windows[i])
+            DestroyWindow(windows[i]);
+        UnregisterClassA(names[i], nullptr);
+    }
+    return ok;
+}
+
+bool ConnectBench::ThreadsOnce(double& microseconds) {
+    const HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!stop)
+        return false;
+    HANDLE threads[kPerConnection] = {};
+    const Stopwatch watch;
+    for (HANDLE& thread : threads)
+        thread = CreateThread(nullptr, 0, &WaitForStop, stop, 0, nullptr);
+    microseconds = watch.Seconds() * 1e6;
+    SetEvent(stop);
+    bool ok = true;
+    for (HANDLE thread : threads) {
+        ok = ok && thread;
+        if (thread) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(stop);
+    return ok;
 }

@@ -5,12 +5,16 @@
 
 // Setting up a connection, both ends in this process on this thread: the channel from creating
 // the server object until both ends have reported OnConnected, against a raw pipe made, connected
-// and carrying one 12-byte message as a frame. Teardown is not timed.
+// and carrying one 12-byte message as a frame. Beside them, what a channel connection must make
+// besides its pipe: a hidden window each for the server's connection and the two receivers
+// (class registered, window created), and their three threads. Teardown is not timed.
 class ConnectBench : public IBenchPart {
   public:
     static constexpr const char* kGroup = "connect";
     static constexpr const char* kChannel = "channel, until both OnConnected";
     static constexpr const char* kRaw = "raw, create to 12-byte exchange";
+    static constexpr const char* kWindows = "3 hidden windows, class and window";
+    static constexpr const char* kThreads = "3 threads created";
 
     bool RunOnce(BenchTable& table, bool record) override;
     // Connections that came up as expected, and those that failed or carried a wrong message.
@@ -21,6 +25,8 @@ class ConnectBench : public IBenchPart {
     bool Count(bool ok);
     bool ChannelOnce(double& microseconds);
     bool RawOnce(double& microseconds);
+    static bool WindowsOnce(double& microseconds);
+    static bool ThreadsOnce(double& microseconds);
 
     uint32_t attempt_ = 0;
     uint64_t checked_ = 0;
