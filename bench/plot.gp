@@ -1,7 +1,7 @@
 # Latency and throughput against message size, from the benchmark's CSV.
 #   gnuplot -e "csv='build/bench/bench-mingw-i686.csv'; png='build/bench/bench-mingw-i686.png'" bench/plot.gp
 set datafile separator ','
-set terminal pngcairo size 1400,560 font ',10'
+set terminal pngcairo size 1400,560 font ",10" noenhanced
 set output png
 set logscale x 2
 set xrange [48:90000]
