@@ -18,6 +18,17 @@ constexpr uint32_t kConnectTimeoutMs = 10000;
 constexpr int32_t kGreetingLen = 12;
 constexpr int kPerConnection = 3; // the server's connection and the two receivers
 
+const ConnectBench::FigureRow kFigures[] = {
+    {ConnectBench::kChannel, &ConnectBench::Figures::channel},
+    {"channel: server listening", &ConnectBench::Figures::listen},
+    {"channel: client Connect", &ConnectBench::Figures::clientConnect},
+    {"channel: to server OnConnected", &ConnectBench::Figures::serverDone},
+    {ConnectBench::kRaw, &ConnectBench::Figures::raw},
+    {ConnectBench::kWindows, &ConnectBench::Figures::windows},
+    {ConnectBench::kThreads, &ConnectBench::Figures::threads},
+};
+constexpr size_t kFigureCount = sizeof kFigures / sizeof kFigures[0];
+
 DWORD WINAPI WaitForStop(void* stop) {
     WaitForSingleObject(static_cast<HANDLE>(stop), INFINITE);
     return 0;
@@ -26,27 +37,17 @@ DWORD WINAPI WaitForStop(void* stop) {
 } // namespace
 
 bool ConnectBench::RunOnce(BenchTable& table, bool record) {
-    double channel = 0, raw = 0, windows = 0, threads = 0;
+    Figures sum{}, one{};
     for (int i = 0; i < kConnectsPerRep; ++i) {
-        double us = 0;
-        if (!Count(ChannelOnce(us)))
+        if (!Count(ChannelOnce(one)) || !Count(RawOnce(one.raw)) || !WindowsOnce(one.windows) ||
+            !ThreadsOnce(one.threads))
             return false;
-        channel += us;
-        if (!Count(RawOnce(us)))
-            return false;
-        raw += us;
-        if (!WindowsOnce(us))
-            return false;
-        windows += us;
-        if (!ThreadsOnce(us))
-            return false;
-        threads += us;
+        for (size_t f = 0; f < kFigureCount; ++f)
+            sum.*kFigures[f].field += one.*kFigures[f].field;
     }
     if (record) {
-        table.Add(kGroup, kChannel, 0, "us", channel / kConnectsPerRep);
-        table.Add(kGroup, kRaw, 0, "us", raw / kConnectsPerRep);
-        table.Add(kGroup, kWindows, 0, "us", windows / kConnectsPerRep);
-        table.Add(kGroup, kThreads, 0, "us", threads / kConnectsPerRep);
+        for (const FigureRow& row : kFigures)
+            table.Add(kGroup, row.name, 0, "us", sum.*row.field / kConnectsPerRep);
     }
     return true;
 }
@@ -56,17 +57,21 @@ bool ConnectBench::Count(bool ok) {
     return ok;
 }
 
-bool ConnectBench::ChannelOnce(double& microseconds) {
+bool ConnectBench::ChannelOnce(Figures& f) {
     // Made and released outside the timing.
     ChannelServerLink server;
     ChannelClientLink client;
     std::string name;
     const Stopwatch watch;
-    // The client's Connect reports OnConnected before it returns; the server's comes through its
-    // window once the connection thread has checked the greeting.
-    const bool ok =
-        server.Listen(name) && client.Connect(name) && server.WaitClient(kConnectTimeoutMs);
-    microseconds = watch.Seconds() * 1e6;
+    bool ok = server.Listen(name);
+    f.listen = watch.Seconds() * 1e6;
+    // Connect reports OnConnected before it returns; the server's comes through its window once
+    // the connection thread has checked the greeting.
+    ok = ok && client.Connect(name);
+    f.clientConnect = watch.Seconds() * 1e6 - f.listen;
+    ok = ok && server.WaitClient(kConnectTimeoutMs);
+    f.channel = watch.Seconds() * 1e6;
+    f.serverDone = f.channel - f.listen - f.clientConnect;
     return ok;
 }
 

@@ -16,6 +16,15 @@ class ConnectBench : public IBenchPart {
     static constexpr const char* kWindows = "3 hidden windows, class and window";
     static constexpr const char* kThreads = "3 threads created";
 
+    // One connection's figures, in microseconds.
+    struct Figures {
+        double channel, listen, clientConnect, serverDone, raw, windows, threads;
+    };
+    struct FigureRow {
+        const char* name;
+        double Figures::*field;
+    };
+
     bool RunOnce(BenchTable& table, bool record) override;
     // Connections that came up as expected, and those that failed or carried a wrong message.
     uint64_t Checked() const { return checked_; }
@@ -23,7 +32,7 @@ class ConnectBench : public IBenchPart {
 
   private:
     bool Count(bool ok);
-    bool ChannelOnce(double& microseconds);
+    bool ChannelOnce(Figures& figures);
     bool RawOnce(double& microseconds);
     static bool WindowsOnce(double& microseconds);
     static bool ThreadsOnce(double& microseconds);
