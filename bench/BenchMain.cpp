@@ -23,7 +23,7 @@
 #include "HeapCounter.h"
 #include "HopLink.h"
 #include "LinkBench.h"
-#include "PeerProcess.h"
+#include "ChildProcess.h"
 #include "ProcessMemory.h"
 #include "RawPipeLink.h"
 
@@ -102,14 +102,14 @@ template <typename Link> struct PipePart {
     const char* group;
     const char* peerKind;
     Link link;
-    PeerProcess peer;
+    ChildProcess peer;
     std::unique_ptr<LinkBench> bench;
 
     bool Start() {
         const std::string path = "\\\\.\\pipe\\VexlorBenchRaw_" +
                                  std::to_string(GetCurrentProcessId()) + "_" +
                                  std::to_string(GetTickCount()) + "_" + group;
-        if (!link.Listen(path) || !peer.Start(std::string("--peer ") + peerKind + " " + path) ||
+        if (!link.Listen(path) || !peer.StartSelf(std::string("--peer ") + peerKind + " " + path) ||
             !link.WaitClient(kConnectTimeoutMs))
             return false;
         bench = std::make_unique<LinkBench>(group, link);
@@ -125,14 +125,14 @@ constexpr int kHeapMessages = 100;
 // Both ends of the library's channel, the peer's host in a process of its own.
 struct ChannelPart {
     ChannelServerLink link;
-    PeerProcess peer;
+    ChildProcess peer;
     std::unique_ptr<LinkBench> bench;
     uint32_t handles = 0; // what the connected server end holds
 
     bool Start() {
         const uint32_t before = ProcessMemory::HandleCount();
         std::string name;
-        if (!link.Listen(name) || !peer.Start("--peer channel " + name) ||
+        if (!link.Listen(name) || !peer.StartSelf("--peer channel " + name) ||
             !link.WaitClient(kConnectTimeoutMs))
             return false;
         // Less the handle of the peer process, which is the benchmark's own.

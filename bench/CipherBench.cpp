@@ -2,7 +2,7 @@
 #include "BenchTable.h"
 #include "Stopwatch.h"
 
-#include <KeyBlock.h>
+#include "transport/KeyBlock.h"
 
 namespace {
 

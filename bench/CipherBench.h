@@ -1,7 +1,7 @@
 #pragma once
 #include "IBenchPart.h"
 
-#include <CSymmetryCrypt.h>
+#include "transport/CSymmetryCrypt.h"
 #include <cstdint>
 #include <vector>
 

@@ -6,7 +6,9 @@
 #include "RawPipeLink.h"
 #include "Stopwatch.h"
 
-#include <cstdio>
+#include "win32/HiddenWindow.h"
+#include "win32/WorkerThread.h"
+
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -29,8 +31,9 @@ const ConnectBench::FigureRow kFigures[] = {
 };
 constexpr size_t kFigureCount = sizeof kFigures / sizeof kFigures[0];
 
-DWORD WINAPI WaitForStop(void* stop) {
-    WaitForSingleObject(static_cast<HANDLE>(stop), INFINITE);
+// param: where WorkerThread wrote the stop event.
+DWORD WINAPI WaitForStop(void* param) {
+    WaitForSingleObject(*static_cast<HANDLE*>(param), INFINITE);
     return 0;
 }
 
@@ -100,49 +103,25 @@ bool ConnectBench::RawOnce(double& microseconds) {
 
 // As the library makes its windows: a class of its own for each, registered afresh.
 bool ConnectBench::WindowsOnce(double& microseconds) {
-    char names[kPerConnection][32];
-    HWND windows[kPerConnection] = {};
-    const Stopwatch watch;
-    for (int i = 0; i < kPerConnection; ++i) {
-        std::snprintf(names[i], sizeof names[i], "VexlorBenchWindow%d", i);
-        UnregisterClassA(names[i], nullptr);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = &DefWindowProcA;
-        wc.lpszClassName = names[i];
-        RegisterClassA(&wc);
-        windows[i] =
-            CreateWindowExA(0, names[i], names[i], 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-    }
-    microseconds = watch.Seconds() * 1e6;
+    HiddenWindow windows[kPerConnection];
     bool ok = true;
-    for (int i = 0; i < kPerConnection; ++i) {
-        ok = ok && windows[i];
-        if (windows[i])
-            DestroyWindow(windows[i]);
-        UnregisterClassA(names[i], nullptr);
-    }
-    return ok;
+    const Stopwatch watch;
+    for (HiddenWindow& window : windows)
+        ok = window.CreateNumbered("VexlorBenchWindow%d", &windowCount_, &DefWindowProcA, nullptr,
+                                   HiddenWindow::Earlier::kUnregister) &&
+             ok;
+    microseconds = watch.Seconds() * 1e6;
+    return ok; // the windows and their classes go with the owners, untimed
 }
 
+// As the library starts its workers: each with the event that stops it.
 bool ConnectBench::ThreadsOnce(double& microseconds) {
-    const HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!stop)
-        return false;
-    HANDLE threads[kPerConnection] = {};
-    const Stopwatch watch;
-    for (HANDLE& thread : threads)
-        thread = CreateThread(nullptr, 0, &WaitForStop, stop, 0, nullptr);
-    microseconds = watch.Seconds() * 1e6;
-    SetEvent(stop);
+    WorkerThread threads[kPerConnection];
+    HANDLE stops[kPerConnection] = {};
     bool ok = true;
-    for (HANDLE thread : threads) {
-        ok = ok && thread;
-        if (thread) {
-            WaitForSingleObject(thread, INFINITE);
-            CloseHandle(thread);
-        }
-    }
-    CloseHandle(stop);
-    return ok;
+    const Stopwatch watch;
+    for (int i = 0; i < kPerConnection; ++i)
+        ok = threads[i].Start(&WaitForStop, &stops[i], &stops[i]) && ok;
+    microseconds = watch.Seconds() * 1e6;
+    return ok; // joined by the owners, untimed
 }

@@ -34,10 +34,11 @@ class ConnectBench : public IBenchPart {
     bool Count(bool ok);
     bool ChannelOnce(Figures& figures);
     bool RawOnce(double& microseconds);
-    static bool WindowsOnce(double& microseconds);
+    bool WindowsOnce(double& microseconds);
     static bool ThreadsOnce(double& microseconds);
 
     uint32_t attempt_ = 0;
+    int32_t windowCount_ = 0;
     uint64_t checked_ = 0;
     uint64_t faults_ = 0;
 };

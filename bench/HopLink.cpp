@@ -1,6 +1,7 @@
 #include "HopLink.h"
 
-#include <PipeMsgHead.h>
+#include "transport/PipeMsgHead.h"
+#include "win32/OverlappedCall.h"
 
 #include <cstring>
 #include <memory>
@@ -15,35 +16,14 @@ constexpr size_t kLengthBytes = sizeof(int32_t);
 
 } // namespace
 
-HopLink::HopLink() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &HopWndProc;
-    wc.lpszClassName = kClassName;
-    RegisterClassA(&wc); // fails harmlessly when an earlier link registered it
-    window_ = CreateWindowExA(0, kClassName, kClassName, 0, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-    readEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+HopLink::HopLink() : readEvent_(UniqueEvent::Manual()) {
+    window_.Create(kClassName, &HopWndProc, this, HiddenWindow::Earlier::kKeep);
 }
 
 HopLink::~HopLink() {
-    if (reader_) {
-        SetEvent(stop_);
-        WaitForSingleObject(reader_, INFINITE);
-        CloseHandle(reader_);
-        reader_ = nullptr;
-    }
-    if (window_) {
-        DropQueued();
-        DestroyWindow(window_);
-        window_ = nullptr;
-    }
-    for (HANDLE* h : {&readEvent_, &stop_}) {
-        if (*h) {
-            CloseHandle(*h);
-            *h = nullptr;
-        }
-    }
+    reader_.Join();
+    DropQueued();
+    window_.Destroy();
 }
 
 bool HopLink::Listen(const std::string& path) {
@@ -63,55 +43,42 @@ bool HopLink::Send(const uint8_t* data, int32_t len) {
 }
 
 bool HopLink::StartReader() {
-    if (!window_ || !readEvent_ || !stop_ || reader_)
+    if (!window_.Exists() || !readEvent_.Valid() || reader_.Running())
         return false;
-    reader_ = CreateThread(nullptr, 0, &ReaderProc, this, 0, nullptr);
-    return reader_ != nullptr;
+    return reader_.Start(&ReaderProc, &params_, &params_.stop);
 }
 
 DWORD WINAPI HopLink::ReaderProc(void* param) {
-    static_cast<HopLink*>(param)->ReadFrames();
+    const ReaderParams* params = static_cast<ReaderParams*>(param);
+    params->link->ReadFrames(params->stop);
     return 0;
 }
 
 // Reader thread: one heap record per message, posted as it is; the host thread frees it.
-void HopLink::ReadFrames() {
+void HopLink::ReadFrames(HANDLE stop) {
+    OverlappedCall call(readEvent_.Get());
+    const HANDLE pipe = pipe_.Handle();
+    const auto read = [&](void* bytes, DWORD count) {
+        return OverlappedCall::Finished(call.Read(pipe, bytes, count, INFINITE, stop)) &&
+               call.Transferred() == count;
+    };
     for (;;) {
         PipeMsgHead head{};
-        if (!Read(&head, sizeof head))
+        if (!read(&head, sizeof head))
             break;
         const uint32_t len = uint32_t(head.bodyLen);
         if (!IsBodyLenAccepted(len))
             break;
         std::unique_ptr<uint8_t[]> record(new (std::nothrow) uint8_t[kLengthBytes + len + 1]);
-        if (!record || !Read(record.get() + kLengthBytes, len))
+        if (!record || (len > 0 && !read(record.get() + kLengthBytes, len)))
             break;
         std::memcpy(record.get(), &len, kLengthBytes);
-        if (!PostMessageA(window_, kHopData, reinterpret_cast<WPARAM>(this),
+        if (!PostMessageA(window_.Get(), kHopData, reinterpret_cast<WPARAM>(this),
                           reinterpret_cast<LPARAM>(record.get())))
             break;
         record.release();
     }
-    PostMessageA(window_, kHopBroken, reinterpret_cast<WPARAM>(this), 0);
-}
-
-bool HopLink::Read(void* bytes, DWORD count) {
-    overlapped_ = OVERLAPPED{};
-    overlapped_.hEvent = readEvent_;
-    const HANDLE pipe = pipe_.Handle();
-    DWORD done = 0;
-    if (ReadFile(pipe, bytes, count, &done, &overlapped_))
-        return done == count;
-    if (GetLastError() != ERROR_IO_PENDING)
-        return false;
-    const HANDLE waits[2] = {readEvent_, stop_};
-    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-        // The buffer stays in use until the read has really ended.
-        CancelIoEx(pipe, &overlapped_);
-        GetOverlappedResult(pipe, &overlapped_, &done, TRUE);
-        return false;
-    }
-    return GetOverlappedResult(pipe, &overlapped_, &done, FALSE) && done == count;
+    PostMessageA(window_.Get(), kHopBroken, reinterpret_cast<WPARAM>(this), 0);
 }
 
 LRESULT CALLBACK HopLink::HopWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -132,9 +99,8 @@ LRESULT CALLBACK HopLink::HopWndProc(HWND hwnd, UINT message, WPARAM wParam, LPA
 
 // Records still queued when the link goes are freed here; nobody else would.
 void HopLink::DropQueued() {
-    MSG msg;
-    while (PeekMessageA(&msg, window_, kHopData, kHopBroken, PM_REMOVE)) {
+    window_.DropQueued(kHopData, kHopBroken, [](const MSG& msg) {
         if (msg.message == kHopData)
             delete[] reinterpret_cast<uint8_t*>(msg.lParam);
-    }
+    });
 }

@@ -2,6 +2,10 @@
 #include "ChannelLink.h"
 #include "RawPipeLink.h"
 
+#include "win32/HiddenWindow.h"
+#include "win32/UniqueEvent.h"
+#include "win32/WorkerThread.h"
+
 #include <string>
 #include <windows.h>
 
@@ -21,17 +25,21 @@ class HopLink : public ChannelLink {
     bool Send(const uint8_t* data, int32_t len) override;
 
   private:
+    // What the reader thread works with; the link outlives the reader.
+    struct ReaderParams {
+        HopLink* link;
+        HANDLE stop;
+    };
+
     static DWORD WINAPI ReaderProc(void* param);
     static LRESULT CALLBACK HopWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool StartReader();
-    void ReadFrames();
-    bool Read(void* bytes, DWORD count);
+    void ReadFrames(HANDLE stop);
     void DropQueued();
 
     RawPipeLink pipe_;
-    HWND window_ = nullptr;
-    HANDLE readEvent_ = nullptr;
-    HANDLE stop_ = nullptr;
-    HANDLE reader_ = nullptr;
-    OVERLAPPED overlapped_{}; // the reader's own; sends use the pipe link's
+    HiddenWindow window_;
+    UniqueEvent readEvent_;
+    ReaderParams params_{this, nullptr};
+    WorkerThread reader_;
 };

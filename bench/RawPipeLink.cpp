@@ -1,27 +1,16 @@
 #include "RawPipeLink.h"
 
-#include <KeyBlock.h>
-#include <PipeMsgHead.h>
+#include "transport/KeyBlock.h"
+#include "transport/PipeMsgHead.h"
 
 namespace {
 constexpr uint32_t kWriteTimeoutMs = 10000;
-constexpr DWORD kPipeBufferSize = 4096;
 } // namespace
 
-RawPipeLink::~RawPipeLink() {
-    if (pipe_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(pipe_);
-        pipe_ = INVALID_HANDLE_VALUE;
-    }
-    if (event_) {
-        CloseHandle(event_);
-        event_ = nullptr;
-    }
-}
-
 bool RawPipeLink::MakeEvent() {
-    event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    return event_ != nullptr;
+    event_ = UniqueEvent::Manual();
+    call_.BindEvent(event_.Get());
+    return event_.Valid();
 }
 
 uint8_t* RawPipeLink::Room(std::vector<uint8_t>& buffer) {
@@ -33,58 +22,31 @@ uint8_t* RawPipeLink::Room(std::vector<uint8_t>& buffer) {
 bool RawPipeLink::Listen(const std::string& path) {
     if (!MakeEvent())
         return false;
-    pipe_ = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT |
-                                 PIPE_REJECT_REMOTE_CLIENTS,
-                             1, kPipeBufferSize, kPipeBufferSize, 0, nullptr);
-    return pipe_ != INVALID_HANDLE_VALUE;
+    pipe_ = RawPipe::CreateServer(path);
+    return pipe_.Valid();
 }
 
 bool RawPipeLink::WaitClient(uint32_t timeoutMs) {
-    overlapped_ = OVERLAPPED{};
-    overlapped_.hEvent = event_;
-    if (ConnectNamedPipe(pipe_, &overlapped_))
-        return true;
-    const DWORD error = GetLastError();
-    if (error == ERROR_PIPE_CONNECTED)
-        return true;
-    if (error != ERROR_IO_PENDING)
-        return false;
-    DWORD unused = 0;
-    if (WaitForSingleObject(event_, timeoutMs) != WAIT_OBJECT_0) {
-        CancelIoEx(pipe_, &overlapped_);
-        GetOverlappedResult(pipe_, &overlapped_, &unused, TRUE);
-        return false;
-    }
-    return GetOverlappedResult(pipe_, &overlapped_, &unused, FALSE) != FALSE;
+    const OverlappedCall::Outcome outcome = call_.Connect(pipe_.Handle(), timeoutMs);
+    return outcome == OverlappedCall::Outcome::kAtOnce ||
+           outcome == OverlappedCall::Outcome::kCompleted;
 }
 
 bool RawPipeLink::Open(const std::string& path) {
     if (!MakeEvent())
         return false;
-    pipe_ =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    return pipe_ != INVALID_HANDLE_VALUE;
+    pipe_ = RawPipe::Open(path, FILE_FLAG_OVERLAPPED, RawPipe::ReadMode::kBytes);
+    return pipe_.Valid();
 }
 
 bool RawPipeLink::Transfer(bool write, void* bytes, DWORD count, uint32_t timeoutMs) {
-    overlapped_ = OVERLAPPED{};
-    overlapped_.hEvent = event_;
-    DWORD done = 0;
-    const BOOL now = write ? WriteFile(pipe_, bytes, count, &done, &overlapped_)
-                           : ReadFile(pipe_, bytes, count, &done, &overlapped_);
-    if (now)
-        return done == count;
-    if (GetLastError() != ERROR_IO_PENDING)
-        return false;
-    if (WaitForSingleObject(event_, timeoutMs) != WAIT_OBJECT_0) {
-        // The buffer stays in use until the operation has really ended.
-        CancelIoEx(pipe_, &overlapped_);
-        GetOverlappedResult(pipe_, &overlapped_, &done, TRUE);
-        return false;
-    }
-    return GetOverlappedResult(pipe_, &overlapped_, &done, FALSE) && done == count;
+    const OverlappedCall::Outcome outcome =
+        write ? call_.Write(pipe_.Handle(), bytes, count, timeoutMs)
+              : call_.Read(pipe_.Handle(), bytes, count, timeoutMs);
+    // A call that ended only as the bound came counts as timed out.
+    return (outcome == OverlappedCall::Outcome::kAtOnce ||
+            outcome == OverlappedCall::Outcome::kCompleted) &&
+           call_.Transferred() == count;
 }
 
 bool RawPipeLink::Send(const uint8_t* data, int32_t len) {

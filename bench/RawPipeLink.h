@@ -1,7 +1,11 @@
 #pragma once
 #include "IBenchLink.h"
+#include "RawPipe.h"
 
-#include <CEncryptBase.h>
+#include "transport/CEncryptBase.h"
+#include "win32/OverlappedCall.h"
+#include "win32/UniqueEvent.h"
+
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -15,7 +19,6 @@ class RawPipeLink : public IBenchLink {
     explicit RawPipeLink(CEncryptBase* cipher = nullptr) : cipher_(cipher) {}
     RawPipeLink(const RawPipeLink&) = delete;
     RawPipeLink& operator=(const RawPipeLink&) = delete;
-    ~RawPipeLink() override;
 
     // Server end, made as the library makes its pipe: duplex, message mode, one instance,
     // 4096-byte buffers.
@@ -26,8 +29,8 @@ class RawPipeLink : public IBenchLink {
 
     bool Send(const uint8_t* data, int32_t len) override;
     bool ReceiveOne(const Sink& sink, uint32_t timeoutMs) override;
-    // For a reader of another thread, with an OVERLAPPED block of its own.
-    HANDLE Handle() const { return pipe_; }
+    // For a reader of another thread, with an overlapped call of its own.
+    HANDLE Handle() const { return pipe_.Handle(); }
 
   private:
     bool Transfer(bool write, void* bytes, DWORD count, uint32_t timeoutMs);
@@ -35,9 +38,9 @@ class RawPipeLink : public IBenchLink {
     // A buffer of kMaxBodyLen bytes, made on first use: a link that only connects takes none.
     static uint8_t* Room(std::vector<uint8_t>& buffer);
 
-    HANDLE pipe_ = INVALID_HANDLE_VALUE;
-    HANDLE event_ = nullptr;
-    OVERLAPPED overlapped_{};
+    RawPipe pipe_;
+    UniqueEvent event_;
+    OverlappedCall call_;
     CEncryptBase* cipher_;
     std::vector<uint8_t> body_;
     std::vector<uint8_t> sealed_; // cipher text of the message being sent

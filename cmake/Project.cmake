@@ -1,7 +1,10 @@
 # Build-wide helpers: warnings, the Windows target and the Wine test runner.
 
+# One interface target carries the warnings; every target of the project links it privately.
+add_library(vexlor_warning_flags INTERFACE)
+target_compile_options(vexlor_warning_flags INTERFACE -Wall -Wextra -Werror)
 function(vexlor_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_link_libraries(${target} PRIVATE vexlor_warning_flags)
 endfunction()
 
 set(VEXLOR_WINDOWS ${WIN32})

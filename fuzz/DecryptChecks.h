@@ -2,7 +2,7 @@
 // Decrypt held to its rules, for every fuzz target that decrypts: a rejection leaves the
 // out-length and the output as the failure rules say, and accepted bytes re-encrypt to a text of
 // the same length that decrypts to the same bytes. A broken rule ends the run (FuzzCheck.h).
-#include "CSymmetryCrypt.h"
+#include "transport/CSymmetryCrypt.h"
 #include "ExactBuffer.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // Input: 16 key bytes, then the cipher text (or a message the target encrypts itself, since
 // random text almost never passes the trailer check); the choices and the cipher's random draws
 // are taken from the end of the input.
-#include "CSymmetryCrypt.h"
+#include "transport/CSymmetryCrypt.h"
 #include "DecryptChecks.h"
 #include "ExactBuffer.h"
 #include "FuzzCheck.h"

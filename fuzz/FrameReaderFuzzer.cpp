@@ -3,13 +3,13 @@
 // makes of the body, with the head words, and whose text re-encrypts consistently; the
 // well-formed frames that open the stream delivered first, whole and in order; and an ending
 // that matches what the stream held.
-#include "CSymmetryCrypt.h"
+#include "transport/CSymmetryCrypt.h"
 #include "DecryptChecks.h"
 #include "ExactBuffer.h"
-#include "FrameReader.h"
+#include "transport/FrameReader.h"
 #include "FuzzCheck.h"
-#include "KeyBlock.h"
-#include "PipeDelivery.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeDelivery.h"
 #include "ScriptedPeer.h"
 
 #include <cstring>

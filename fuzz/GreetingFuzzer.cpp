@@ -2,13 +2,13 @@
 // it takes no more than the first frame, so what follows stays for the receiver; a well-formed
 // first frame passes exactly when its text is the greeting, alone or followed by a zero byte, and
 // fits the check's plain area; and nothing else passes unless it decrypts to the greeting.
-#include "ChannelSettings.h"
-#include "CSymmetryCrypt.h"
+#include "transport/ChannelSettings.h"
+#include "transport/CSymmetryCrypt.h"
 #include "DecryptChecks.h"
 #include "ExactBuffer.h"
 #include "FuzzCheck.h"
-#include "GreetingCheck.h"
-#include "KeyBlock.h"
+#include "pipe/GreetingCheck.h"
+#include "transport/KeyBlock.h"
 #include "ScriptedPeer.h"
 
 #include <cstring>
@@ -31,15 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ScriptedSource& source = peer.Source();
     const PipeScript& script = peer.Script();
     const bool withCipher = peer.ReaderCipher() != nullptr;
-    const int32_t verdict = GreetingCheck::Run(peer.Source(), peer.ReaderCipher());
-    Require(verdict == 0 || verdict == 1, "a verdict other than 0 or 1");
+    const bool verdict = GreetingCheck::Run(peer.Source(), peer.ReaderCipher());
     Require(source.MessagesTaken() <= 2, "read beyond the first frame");
 
     if (!script.LeadingFrames().empty()) {
         Require(source.MessagesTaken() == 2, "a well-formed first frame was not read whole");
         const bool expected = withCipher && IsGreetingText(script.LeadingFrames()[0].message);
-        Require(verdict == (expected ? 1 : 0), "wrong verdict on a well-formed first frame");
-    } else if (verdict == 1) {
+        Require(verdict == expected, "wrong verdict on a well-formed first frame");
+    } else if (verdict) {
         Require(withCipher && source.MessagesTaken() == 2, "passed without a cipher or a body");
         const ExactBuffer body(script.Writes()[1]);
         const KeyBlock key;

@@ -1,7 +1,7 @@
 #include "PipeScript.h"
-#include "ChannelSettings.h"
+#include "transport/ChannelSettings.h"
 #include "DecryptChecks.h"
-#include "KeyBlock.h"
+#include "transport/KeyBlock.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "CSymmetryCrypt.h"
-#include "KeyBlock.h"
-#include "PipeMsgHead.h"
+#include "transport/CSymmetryCrypt.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeMsgHead.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "CSymmetryCrypt.h"
+#include "transport/CSymmetryCrypt.h"
 #include "InputDraws.h"
 #include "PipeScript.h"
 #include "ScriptedSource.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "MessageSource.h"
+#include "transport/MessageSource.h"
 #include "PipeScript.h"
 
 #include <cstddef>

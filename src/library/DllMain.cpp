@@ -13,7 +13,7 @@
 // threads there can hang. On FreeLibrary (reserved null) the helper window is destroyed and
 // whatever is still registered (normally nothing) is torn down without notifying anyone.
 // Nothing here waits on a thread: a thread that is ending needs the loader lock held now.
-#include "LibraryFrame.h"
+#include "library/LibraryFrame.h"
 
 #include <windows.h>
 

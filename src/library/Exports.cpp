@@ -1,5 +1,5 @@
 // The four functions of the public header; the .def file fixes their names and ordinals.
-#include "LibraryFrame.h"
+#include "library/LibraryFrame.h"
 #include "VexlorProcMsgHelper.h"
 
 extern "C" IServerProcMsgObject* __cdecl CreateServerProcMsgObject(void) {

@@ -1,6 +1,7 @@
-#include "LibraryFrame.h"
+#include "library/LibraryFrame.h"
 
-#include "ModuleReference.h"
+#include "library/ModuleReference.h"
+#include "win32/HiddenWindow.h"
 
 #include <new>
 
@@ -9,6 +10,9 @@ ObjectRegistry<IServerProcMsgObject> g_serverObjectList;
 ObjectRegistry<IClientProcMsgObject> g_clientObjectList;
 
 namespace {
+
+// The window behind g_hHelperWnd.
+HiddenWindow helperWindow;
 
 template <class Object, class Face> void TearDown(Face* face) {
     Object* object = static_cast<Object*>(face);
@@ -40,35 +44,14 @@ template <class Object, class Face> bool Release(ObjectRegistry<Face>& registry,
 } // namespace
 
 void AttachLibrary() {
-    WNDCLASSA cls = {};
-    cls.lpfnWndProc = &HelperWndProc;
-    cls.lpszClassName = kHelperWindowName;
-    const bool registered = RegisterClassA(&cls) != 0;
-    g_hHelperWnd =
-        CreateWindowExA(0, kHelperWindowName, kHelperWindowName, 0, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-    // The class can outlive an earlier load that was unloaded from another thread; its
-    // procedure is DefWindowProcA then, so this window gets the real one of its own.
-    if (!registered && g_hHelperWnd)
-        SetWindowLongPtrA(g_hHelperWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HelperWndProc));
+    helperWindow.Create(kHelperWindowName, &HelperWndProc, nullptr, HiddenWindow::Earlier::kKeep);
+    g_hHelperWnd = helperWindow.Get();
 }
 
 void DetachLibrary() {
-    if (g_hHelperWnd && IsWindow(g_hHelperWnd)) {
-        if (GetWindowThreadProcessId(g_hHelperWnd, nullptr) == GetCurrentThreadId()) {
-            DestroyWindow(g_hHelperWnd);
-            // Windows keeps a library's classes after it is unloaded; a later load would find
-            // this one still pointing at the old code.
-            UnregisterClassA(kHelperWindowName, nullptr);
-        } else {
-            // Another thread's window cannot be destroyed from here: make it harmless and let
-            // its own thread close it.
-            const LONG_PTR defaultProc = reinterpret_cast<LONG_PTR>(&DefWindowProcA);
-            SetWindowLongPtrA(g_hHelperWnd, GWLP_WNDPROC, defaultProc);
-            SetClassLongPtrA(g_hHelperWnd, GCLP_WNDPROC, defaultProc);
-            PostMessageA(g_hHelperWnd, WM_CLOSE, 0, 0);
-        }
-    }
+    // Windows keeps a library's classes after it is unloaded; a later load would find this one
+    // still pointing at the old code, so it goes with the window.
+    helperWindow.Destroy();
     g_hHelperWnd = nullptr;
     g_serverObjectList.TearDownAll(&TearDown<CServerProcMsgObject, IServerProcMsgObject>);
     g_clientObjectList.TearDownAll(&TearDown<CClientProcMsgObject, IClientProcMsgObject>);

@@ -1,13 +1,10 @@
 #pragma once
-#include "CClientProcMsgObject.h"
-#include "CServerProcMsgObject.h"
-#include "ObjectRegistry.h"
+#include "objects/CClientProcMsgObject.h"
+#include "objects/CServerProcMsgObject.h"
+#include "library/ObjectRegistry.h"
+#include "win32/PrivateMessages.h"
 
 #include <windows.h>
-
-// Posted to the helper window by the release functions; wParam is the object's face pointer.
-constexpr UINT WM_RELEASE_SERVER_OBJECT = WM_USER + 1;
-constexpr UINT WM_RELEASE_CLIENT_OBJECT = WM_USER + 2;
 
 constexpr char kHelperWindowName[] = "VexlorProcMsgHelper";
 

@@ -1,4 +1,4 @@
-#include "ModuleReference.h"
+#include "library/ModuleReference.h"
 
 #include <windows.h>
 

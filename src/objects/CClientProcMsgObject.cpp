@@ -1,4 +1,4 @@
-#include "CClientProcMsgObject.h"
+#include "objects/CClientProcMsgObject.h"
 
 CClientProcMsgObject::CClientProcMsgObject(ControllerFactory newController)
     : controller(newController), observers("CClientProcMsgObject AddEvent NULL") {}

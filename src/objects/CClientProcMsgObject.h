@@ -1,8 +1,8 @@
 #pragma once
-#include "CClientProcMsgController.h"
-#include "CClientProcMsgControllerEventHandler.h"
-#include "ObserverList.h"
-#include "OwnedController.h"
+#include "pipe/CClientProcMsgController.h"
+#include "pipe/CClientProcMsgControllerEventHandler.h"
+#include "objects/ObserverList.h"
+#include "objects/OwnedController.h"
 #include "VexlorProcMsgHelper.h"
 
 // The client end that the game process's host holds: the twin of the server object, over one

@@ -1,4 +1,4 @@
-#include "CServerProcMsgObject.h"
+#include "objects/CServerProcMsgObject.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
-#include "CServerProcMsgController.h"
-#include "CServerProcMsgControllerEventHandler.h"
-#include "ObserverList.h"
-#include "OwnedController.h"
+#include "pipe/CServerProcMsgController.h"
+#include "pipe/CServerProcMsgControllerEventHandler.h"
+#include "objects/ObserverList.h"
+#include "objects/OwnedController.h"
 #include "VexlorProcMsgHelper.h"
 
 // The server end that the main process's host holds: a facade over one pipe server controller

@@ -1,6 +1,6 @@
 #pragma once
-#include "DebugText.h"
-#include "ObserverEntry.h"
+#include "win32/DebugText.h"
+#include "objects/ObserverEntry.h"
 
 #include <cstdint>
 #include <exception>

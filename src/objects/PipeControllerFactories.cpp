@@ -1,8 +1,8 @@
 // The controllers the messaging objects make by default: the channel's own pipe ends.
-#include "CClientProcMsgObject.h"
-#include "CPipeClient.h"
-#include "CPipeServer.h"
-#include "CServerProcMsgObject.h"
+#include "objects/CClientProcMsgObject.h"
+#include "pipe/CPipeClient.h"
+#include "pipe/CPipeServer.h"
+#include "objects/CServerProcMsgObject.h"
 
 #include <new>
 

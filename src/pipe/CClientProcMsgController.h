@@ -1,11 +1,11 @@
 #pragma once
-#include "CClientProcMsgControllerEventHandler.h"
+#include "pipe/CClientProcMsgControllerEventHandler.h"
 
 #include <cstdint>
 
 // The operations a client messaging object drives; CPipeClient is the implementation.
 class CClientProcMsgController {
-public:
+  public:
     virtual ~CClientProcMsgController() = default;
     virtual void SetEventHandler(CClientProcMsgControllerEventHandler* handler) {
         eventHandler = handler;
@@ -18,6 +18,6 @@ public:
     virtual void ClosePipe() {}
     virtual int32_t IsConnected() { return 0; }
 
-protected:
+  protected:
     CClientProcMsgControllerEventHandler* eventHandler = nullptr;
 };

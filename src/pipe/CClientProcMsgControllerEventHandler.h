@@ -4,13 +4,13 @@
 // What a client controller reports to the object above it, on the owner's thread.
 // The slot order differs from the server's.
 class CClientProcMsgControllerEventHandler {
-public:
+  public:
     // data belongs to the receiver and is valid only during the call.
     virtual void OnReceive(int32_t length, const uint8_t* data) = 0;
     virtual void OnConnected() = 0;
     virtual void OnConnectFailed(int32_t code) = 0;
     virtual void OnDisconnected() = 0;
 
-protected:
+  protected:
     ~CClientProcMsgControllerEventHandler() = default;
 };

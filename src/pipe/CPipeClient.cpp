@@ -1,8 +1,8 @@
-#include "CPipeClient.h"
-#include "ChannelSettings.h"
-#include "PipePath.h"
-#include "PipeTransport.h"
-#include "ProcessUser.h"
+#include "pipe/CPipeClient.h"
+#include "transport/ChannelSettings.h"
+#include "transport/PipePath.h"
+#include "pipe/PipeTransport.h"
+#include "win32/ProcessUser.h"
 
 namespace {
 
@@ -26,55 +26,53 @@ bool CPipeClient::ServerRunsAsOurUser(HANDLE pipe) {
     return ProcessUser::OfProcess(pid).SameAs(ProcessUser::OfCurrentProcess());
 }
 
-void CPipeClient::Fail(int32_t code) {
+void CPipeClient::Fail(ProcMsgResult code) {
     if (eventHandler)
         eventHandler->OnConnectFailed(code);
 }
 
-int32_t CPipeClient::OpenPipe(const char* path) {
+ProcMsgResult CPipeClient::OpenPipe(const char* path) {
     if (!WaitNamedPipeA(path, NMPWAIT_USE_DEFAULT_WAIT))
-        return 12;
+        return ProcMsgNoSuchPipe;
     const ULONGLONG deadline = GetTickCount64() + kBusyWaitBoundMs;
     for (;;) {
-        pipe = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
-        if (pipe != INVALID_HANDLE_VALUE)
+        pipe.Reset(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               kOpenFlags, nullptr));
+        if (pipe.Valid())
             break;
         if (GetLastError() != ERROR_PIPE_BUSY)
-            return 13;
+            return ProcMsgOpenPipeFailed;
         // Another client took the free instance: wait for the next, within the bound.
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline || !WaitNamedPipeA(path, DWORD(deadline - now)))
-            return 12;
+            return ProcMsgNoSuchPipe;
     }
-    if (!serverCheck || !serverCheck(pipe)) {
-        CloseHandle(pipe);
-        pipe = INVALID_HANDLE_VALUE;
-        return 13;
+    if (!serverCheck || !serverCheck(pipe.Get())) {
+        pipe.Reset();
+        return ProcMsgOpenPipeFailed;
     }
-    return 0;
+    return ProcMsgOk;
 }
 
 int32_t CPipeClient::Connect(const char* shortName) {
     if (!shortName) {
-        Fail(2);
+        Fail(ProcMsgNullArgument);
         return 0;
     }
     // A controller that still holds a connection lets it go before it opens another.
     Uninit();
     char path[kPipePathSize] = {};
     FormatPipePath(path, sizeof path, shortName);
-    if (const int32_t code = OpenPipe(path)) {
+    if (const ProcMsgResult code = OpenPipe(path); code != ProcMsgOk) {
         Fail(code);
         return 0;
     }
     if (!sender || !receiver) {
-        Fail(11);
+        Fail(ProcMsgTransportMissing);
         return 0;
     }
-    sender->Init(&pipe, cipher);
-    receiver->Start(&pipe, cipher);
-    receiver->SetEventHandler(this);
+    BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
     const int32_t sent = sender->Send(int32_t(kHandshakeGreetingLen), kHandshakeGreeting);
     if (eventHandler)
         eventHandler->OnConnected();
@@ -88,19 +86,18 @@ int32_t CPipeClient::SendData(int32_t length, const uint8_t* data) {
 }
 
 int32_t CPipeClient::IsConnected() {
-    return sender && receiver && pipe != INVALID_HANDLE_VALUE ? 1 : 0;
+    return sender && receiver && pipe.Valid() ? 1 : 0;
 }
 
 void CPipeClient::ClosePipe() {
-    if (pipe == INVALID_HANDLE_VALUE)
+    if (!pipe.Valid())
         return;
     // The reader ends (and reports the broken pipe) before the handle goes, so it never
     // reads from a reused handle value.
     if (receiver)
         receiver->StopReader();
-    DisconnectNamedPipe(pipe);
-    CloseHandle(pipe);
-    pipe = INVALID_HANDLE_VALUE;
+    DisconnectNamedPipe(pipe.Get());
+    pipe.Reset();
 }
 
 void CPipeClient::Uninit() {
@@ -110,10 +107,7 @@ void CPipeClient::Uninit() {
         receiver->ClearEventHandler();
         receiver->StopReader();
     }
-    if (pipe != INVALID_HANDLE_VALUE) {
-        CloseHandle(pipe);
-        pipe = INVALID_HANDLE_VALUE;
-    }
+    pipe.Reset();
     if (receiver)
         receiver->Close();
 }

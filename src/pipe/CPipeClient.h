@@ -1,9 +1,11 @@
 #pragma once
-#include "CClientProcMsgController.h"
-#include "CPipeGameReceive.h"
-#include "CPipeGameReceiveEventHandler.h"
-#include "CPipeGameSend.h"
-#include "CSymmetryCrypt.h"
+#include "VexlorProcMsgHelper.h"
+#include "pipe/CClientProcMsgController.h"
+#include "transport/CPipeGameReceive.h"
+#include "transport/CPipeGameReceiveEventHandler.h"
+#include "transport/CPipeGameSend.h"
+#include "transport/CSymmetryCrypt.h"
+#include "win32/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -42,13 +44,13 @@ class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEven
     void SetServerCheck(ServerCheck check) { serverCheck = check; }
 
   private:
-    void Fail(int32_t code);
-    // Opens the pipe into `pipe`; 0 on success, else the code to report.
-    int32_t OpenPipe(const char* path);
+    void Fail(ProcMsgResult code);
+    // Opens the pipe into `pipe`; ProcMsgOk, or the code to report.
+    ProcMsgResult OpenPipe(const char* path);
 
     CSymmetryCrypt* cipher = nullptr;
     CPipeGameReceive* receiver = nullptr;
     CPipeGameSend* sender = nullptr;
-    HANDLE pipe = INVALID_HANDLE_VALUE;
+    UniqueFile pipe;
     ServerCheck serverCheck = &ServerRunsAsOurUser;
 };

@@ -1,17 +1,17 @@
-#include "CPipeServer.h"
-#include "DebugText.h"
-#include "DestroyWindowAndClass.h"
-#include "FormatWndClassName.h"
-#include "LocalMemory.h"
-#include "PipePath.h"
-#include "PipeTransport.h"
-#include "ProcessUser.h"
-#include "ScopedHandle.h"
-#include "VerifyGreeting.h"
+#include "pipe/CPipeServer.h"
+#include "transport/PipePath.h"
+#include "pipe/PipeTransport.h"
+#include "pipe/VerifyGreeting.h"
+#include "win32/DebugText.h"
+#include "win32/LocalMemory.h"
+#include "win32/OverlappedCall.h"
+#include "win32/ProcessUser.h"
+#include "win32/UniqueEvent.h"
 
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 
 HANDLE g_hServerPipe = INVALID_HANDLE_VALUE;
 int32_t g_nServerWndCount = 0;
@@ -47,11 +47,10 @@ LocalMemory MakeUserOnlyAcl(PSID user) {
     return acl;
 }
 
-void DisconnectAndClose(HANDLE pipe) {
-    if (pipe == INVALID_HANDLE_VALUE)
-        return;
-    DisconnectNamedPipe(pipe);
-    CloseHandle(pipe);
+// Hangs up and closes a server pipe that has no other owner.
+void DisconnectAndClose(UniqueFile pipe) {
+    if (pipe.Valid())
+        DisconnectNamedPipe(pipe.Get());
 }
 
 } // namespace
@@ -66,9 +65,7 @@ CPipeServer::~CPipeServer() {
 }
 
 int32_t CPipeServer::Init() {
-    pipe = INVALID_HANDLE_VALUE;
     closed = 0;
-    window = nullptr;
     return 1;
 }
 
@@ -85,23 +82,23 @@ int32_t CPipeServer::MakePipeName(char* shortName, int32_t shortSize, char* path
 int32_t CPipeServer::CreatePipe(const char* path) {
     g_hServerPipe = INVALID_HANDLE_VALUE;
     if (!path)
-        return 6;
+        return ProcMsgNullPipePath;
     LocalMemory descriptor(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
     if (!descriptor)
-        return 7;
+        return ProcMsgNoSecurityMemory;
     InitializeSecurityDescriptor(descriptor.get(), SECURITY_DESCRIPTOR_REVISION);
     const ProcessUser user = ProcessUser::OfCurrentProcess();
     if (!user.Sid())
-        return 8;
+        return ProcMsgAccessListNotSet;
     const LocalMemory acl = MakeUserOnlyAcl(user.Sid());
     if (!acl ||
         !SetSecurityDescriptorDacl(descriptor.get(), TRUE, static_cast<PACL>(acl.get()), FALSE))
-        return 8;
+        return ProcMsgAccessListNotSet;
     // Not inheritable: a child's copy would hold the server end open behind the access list.
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     g_hServerPipe = s_createNamedPipe(path, kPipeOpenMode, kPipeMode, 1, kPipeBufferSize,
                                       kPipeBufferSize, 0, &attributes);
-    return g_hServerPipe != INVALID_HANDLE_VALUE ? 0 : 9;
+    return g_hServerPipe != INVALID_HANDLE_VALUE ? ProcMsgOk : ProcMsgCreatePipeFailed;
 }
 
 int32_t CPipeServer::SendData(int32_t length, const uint8_t* data) {
@@ -111,7 +108,7 @@ int32_t CPipeServer::SendData(int32_t length, const uint8_t* data) {
 }
 
 int32_t CPipeServer::IsConnected() {
-    return sender && receiver && closed == 0 && pipe != INVALID_HANDLE_VALUE ? 1 : 0;
+    return sender && receiver && closed == 0 && pipe.Valid() ? 1 : 0;
 }
 
 void CPipeServer::ClosePipeHandle() {
@@ -121,12 +118,11 @@ void CPipeServer::ClosePipeHandle() {
     // Closed, not disconnected: DisconnectNamedPipe would throw away what the client has not read
     // yet, messages that SendData already reported as written. The client reads them, then finds
     // the pipe broken.
-    CloseHandle(pipe);
-    pipe = INVALID_HANDLE_VALUE;
+    pipe.Reset();
 }
 
 void CPipeServer::ClosePipe() {
-    if (pipe != INVALID_HANDLE_VALUE) {
+    if (pipe.Valid()) {
         ClosePipeHandle();
         g_hServerPipe = INVALID_HANDLE_VALUE;
     }
@@ -137,7 +133,7 @@ void CPipeServer::Uninit() {
     EndConnectAttempt();
     if (receiver)
         receiver->ClearEventHandler();
-    if (pipe != INVALID_HANDLE_VALUE)
+    if (pipe.Valid())
         ClosePipeHandle();
     closed = 0;
     if (sender)
@@ -159,35 +155,24 @@ void CPipeServer::OnPipeBroken() {
 int32_t CPipeServer::WaitConnect() {
     EndConnectAttempt(); // one attempt at a time
     CreateServerWindow();
-    ConnectParams* params = new (std::nothrow) ConnectParams{window, this, cipher, nullptr};
+    ConnectParams* params = new (std::nothrow) ConnectParams{window.Get(), this, cipher, nullptr};
     if (params && !connectThread.Start(&ConnectThreadProc, params, &params->stop))
         delete params;
     return 1;
 }
 
 void CPipeServer::CreateServerWindow() {
-    char name[kWndClassNameSize];
-    FormatWndClassName(name, "VexlorProcPipeServer%d", ++g_nServerWndCount);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &PipeServerWndProc;
-    wc.lpszClassName = name;
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, name, name, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    window.CreateNumbered("VexlorProcPipeServer%d", &g_nServerWndCount, &PipeServerWndProc, this,
+                          HiddenWindow::Earlier::kKeep);
 }
 
 void CPipeServer::EndConnectAttempt() {
     connectThread.Join();
-    if (window && IsWindow(window)) {
-        MSG msg;
-        if (PeekMessageA(&msg, window, WM_PIPE_CONNECT_DONE, WM_PIPE_CONNECT_DONE, PM_REMOVE)) {
-            // The outcome was posted but never handled: its pipe has no other owner.
-            DisconnectAndClose(g_hServerPipe);
-            g_hServerPipe = INVALID_HANDLE_VALUE;
-        }
-        DestroyWindowAndClass(window);
-    }
-    window = nullptr;
+    // An outcome posted but never handled: its pipe has no other owner.
+    window.DropQueued(WM_PIPE_CONNECT_DONE, WM_PIPE_CONNECT_DONE, [](const MSG&) {
+        DisconnectAndClose(UniqueFile(std::exchange(g_hServerPipe, INVALID_HANDLE_VALUE)));
+    });
+    window.Destroy();
 }
 
 DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
@@ -197,32 +182,21 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
 
     const HANDLE pipe = g_hServerPipe;
     bool connected = false;
-    const ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = event.Get();
+    const UniqueEvent event = UniqueEvent::Manual();
     if (event.Valid() && pipe != INVALID_HANDLE_VALUE) {
-        const DWORD error = ConnectNamedPipe(pipe, &overlapped) ? ERROR_SUCCESS : GetLastError();
-        if (error == ERROR_SUCCESS || error == ERROR_PIPE_CONNECTED) {
-            connected = true; // also when the client opened before the call
-        } else if (error == ERROR_IO_PENDING) {
-            const HANDLE waits[2] = {event.Get(), p.stop};
-            DWORD done = 0;
-            if (WaitForMultipleObjects(2, waits, FALSE, kConnectTimeoutMs) == WAIT_OBJECT_0) {
-                connected = GetOverlappedResult(pipe, &overlapped, &done, FALSE) != 0;
-            } else {
-                // The record and the event stay in use until the connect has really ended.
-                CancelIoEx(pipe, &overlapped);
-                GetOverlappedResult(pipe, &overlapped, &done, TRUE);
-            }
-        }
+        OverlappedCall connect(event.Get());
+        const OverlappedCall::Outcome outcome = connect.Connect(pipe, kConnectTimeoutMs, p.stop);
+        // A connect that ended as the bound or the stop came is not taken.
+        connected = outcome == OverlappedCall::Outcome::kAtOnce ||
+                    outcome == OverlappedCall::Outcome::kCompleted;
     }
-    const bool greeted = connected && VerifyGreeting(p.cipher, p.stop) == 1;
+    const bool greeted = connected && VerifyGreeting(p.cipher, p.stop);
     // An ended attempt reports nothing, and its pipe has no other owner.
     const bool ended = WaitForSingleObject(p.stop, 0) == WAIT_OBJECT_0;
     if (connected && !ended)
         DebugText(greeted ? "tormek ShakeHand Succ!" : "tormek ShakeHand failed!");
     if (!greeted || ended) {
-        DisconnectAndClose(pipe);
+        DisconnectAndClose(UniqueFile(pipe));
         g_hServerPipe = INVALID_HANDLE_VALUE;
     }
     if (!ended)
@@ -239,16 +213,13 @@ LRESULT CALLBACK CPipeServer::PipeServerWndProc(HWND hwnd, UINT message, WPARAM 
 
 void CPipeServer::OnConnectDone() {
     connectThread.WaitEnded(); // it has posted: nothing is left for it but to return
-    int32_t code = 4;
+    ProcMsgResult code = ProcMsgConnectFailed;
     if (g_hServerPipe != INVALID_HANDLE_VALUE) {
         // The pipe has its owner now; the slot is free for the next CreatePipe.
-        pipe = g_hServerPipe;
-        g_hServerPipe = INVALID_HANDLE_VALUE;
-        code = 11;
+        pipe.Reset(std::exchange(g_hServerPipe, INVALID_HANDLE_VALUE));
+        code = ProcMsgTransportMissing;
         if (sender && receiver) {
-            sender->Init(&pipe, cipher);
-            receiver->Start(&pipe, cipher);
-            receiver->SetEventHandler(this);
+            BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
             if (eventHandler)
                 eventHandler->OnConnected();
             return;

@@ -1,18 +1,22 @@
 #pragma once
-#include "CPipeGameReceive.h"
-#include "CPipeGameReceiveEventHandler.h"
-#include "CPipeGameSend.h"
-#include "CServerProcMsgController.h"
-#include "CSymmetryCrypt.h"
-#include "WorkerThread.h"
+#include "VexlorProcMsgHelper.h"
+#include "transport/CPipeGameReceive.h"
+#include "transport/CPipeGameReceiveEventHandler.h"
+#include "transport/CPipeGameSend.h"
+#include "pipe/CServerProcMsgController.h"
+#include "transport/CSymmetryCrypt.h"
+#include "win32/HiddenWindow.h"
+#include "win32/PrivateMessages.h"
+#include "win32/UniqueHandle.h"
+#include "win32/WorkerThread.h"
 
 #include <windows.h>
 
 #include <cstdint>
 
-constexpr UINT WM_PIPE_CONNECT_DONE = WM_USER + 1;
-
-// The server pipe between CreatePipe and the completion of its connection attempt.
+// The server pipe between CreatePipe and the completion of its connection attempt: a slot that
+// hands the pipe from CreatePipe to the connection thread and on to OnConnectDone, owned by
+// whichever of them holds it.
 extern HANDLE g_hServerPipe;
 // Numbers the server window classes of the process; the first window is number 1.
 extern int32_t g_nServerWndCount;
@@ -63,8 +67,8 @@ class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEven
     CSymmetryCrypt* cipher = nullptr;
     CPipeGameReceive* receiver = nullptr;
     CPipeGameSend* sender = nullptr;
-    HANDLE pipe = INVALID_HANDLE_VALUE;
+    UniqueFile pipe;
     int32_t closed = 0;
-    HWND window = nullptr;
+    HiddenWindow window;
     WorkerThread connectThread;
 };

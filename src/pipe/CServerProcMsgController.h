@@ -1,11 +1,11 @@
 #pragma once
-#include "CServerProcMsgControllerEventHandler.h"
+#include "pipe/CServerProcMsgControllerEventHandler.h"
 
 #include <cstdint>
 
 // The operations a server messaging object drives; CPipeServer is the implementation.
 class CServerProcMsgController {
-public:
+  public:
     virtual ~CServerProcMsgController() = default;
     virtual void SetEventHandler(CServerProcMsgControllerEventHandler* handler) {
         eventHandler = handler;
@@ -23,6 +23,6 @@ public:
     virtual void ClosePipe() {}
     virtual int32_t IsConnected() { return 0; }
 
-protected:
+  protected:
     CServerProcMsgControllerEventHandler* eventHandler = nullptr;
 };

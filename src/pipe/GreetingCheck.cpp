@@ -1,18 +1,18 @@
-#include "GreetingCheck.h"
-#include "ChannelSettings.h"
-#include "FrameReader.h"
-#include "KeyBlock.h"
+#include "pipe/GreetingCheck.h"
+#include "transport/ChannelSettings.h"
+#include "transport/FrameReader.h"
+#include "transport/KeyBlock.h"
 
 #include <cstring>
 
-int32_t GreetingCheck::Run(MessageSource& source, CEncryptBase* cipher) {
+bool GreetingCheck::Run(MessageSource& source, CEncryptBase* cipher) {
     FrameReader reader(source);
     if (reader.ReadFrame() != FrameReader::Result::kFrame)
-        return 0;
+        return false;
     return Matches(reader.Body(), reader.BodyLen(), cipher);
 }
 
-int32_t GreetingCheck::Matches(const uint8_t* body, uint32_t bodyLen, CEncryptBase* cipher) {
+bool GreetingCheck::Matches(const uint8_t* body, uint32_t bodyLen, CEncryptBase* cipher) {
     uint8_t plainArea[kPlainAreaSize] = {};
     if (cipher && body) {
         int32_t capacity = kPlainAreaSize;
@@ -21,7 +21,5 @@ int32_t GreetingCheck::Matches(const uint8_t* body, uint32_t bodyLen, CEncryptBa
     }
     // Read as a zero-terminated text: the greeting, then the end of the text.
     return std::memcmp(plainArea, kHandshakeGreeting, kHandshakeGreetingLen) == 0 &&
-                   plainArea[kHandshakeGreetingLen] == 0
-               ? 1
-               : 0;
+           plainArea[kHandshakeGreetingLen] == 0;
 }

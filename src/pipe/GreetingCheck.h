@@ -1,6 +1,6 @@
 #pragma once
-#include "CEncryptBase.h"
-#include "MessageSource.h"
+#include "transport/CEncryptBase.h"
+#include "transport/MessageSource.h"
 
 #include <cstdint>
 
@@ -10,10 +10,10 @@ class GreetingCheck {
     // Decrypted text is taken into an area of this size; a longer plain text cannot pass.
     static constexpr int32_t kPlainAreaSize = 260;
 
-    // Reads one frame from source and checks it: 1 when it is the greeting, else 0.
-    static int32_t Run(MessageSource& source, CEncryptBase* cipher);
+    // Reads one frame from source and checks it: true when it is the greeting.
+    static bool Run(MessageSource& source, CEncryptBase* cipher);
 
-    // 1 when body decrypts to the 12 greeting bytes, alone or followed by a zero byte.
+    // True when body decrypts to the 12 greeting bytes, alone or followed by a zero byte.
     // The cipher's own verdict is not consulted: the text alone decides.
-    static int32_t Matches(const uint8_t* body, uint32_t bodyLen, CEncryptBase* cipher);
+    static bool Matches(const uint8_t* body, uint32_t bodyLen, CEncryptBase* cipher);
 };

@@ -1,4 +1,4 @@
-#include "PipeTransport.h"
+#include "pipe/PipeTransport.h"
 
 #include <new>
 
@@ -7,6 +7,13 @@ void CreatePipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
     cipher = new (std::nothrow) CSymmetryCrypt;
     sender = new (std::nothrow) CPipeGameSend;
     receiver = new (std::nothrow) CPipeGameReceive;
+}
+
+void BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE* pipeField,
+                       CSymmetryCrypt* cipher, CPipeGameReceiveEventHandler* handler) {
+    sender->Init(pipeField, cipher);
+    receiver->Start(pipeField, cipher);
+    receiver->SetEventHandler(handler);
 }
 
 void DestroyPipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,

@@ -1,12 +1,16 @@
 #pragma once
-#include "CPipeGameReceive.h"
-#include "CPipeGameSend.h"
-#include "CSymmetryCrypt.h"
+#include "transport/CPipeGameReceive.h"
+#include "transport/CPipeGameSend.h"
+#include "transport/CSymmetryCrypt.h"
 
 // Each controller owns a cipher, a sender and a receiver, made with it and released with it.
 // A part that cannot be made stays null; the controller then reports 11 on connecting.
 void CreatePipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
                          CPipeGameReceive*& receiver);
+// Binds the sender and the receiver to the owner's pipe field itself, not to the handle in it:
+// this shape is deliberate, closing the field stops sends at once. The receiver reports to handler.
+void BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE* pipeField,
+                       CSymmetryCrypt* cipher, CPipeGameReceiveEventHandler* handler);
 // Unbinds and destroys the sender, then the receiver (its reader ends first), then the cipher.
 void DestroyPipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
                           CPipeGameReceive*& receiver);

@@ -1,14 +1,14 @@
-#include "VerifyGreeting.h"
-#include "CPipeServer.h"
-#include "GreetingCheck.h"
-#include "PipeMessageSource.h"
-#include "ScopedHandle.h"
+#include "pipe/VerifyGreeting.h"
+#include "pipe/CPipeServer.h"
+#include "pipe/GreetingCheck.h"
+#include "transport/PipeMessageSource.h"
+#include "win32/UniqueEvent.h"
 
-int32_t VerifyGreeting(CSymmetryCrypt* cipher, HANDLE stop) {
+bool VerifyGreeting(CSymmetryCrypt* cipher, HANDLE stop) {
     const HANDLE pipe = g_hServerPipe;
-    const ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const UniqueEvent event = UniqueEvent::Manual();
     if (!event.Valid())
-        return 0;
+        return false;
     PipeMessageSource source(pipe, event.Get(), stop, kGreetingReadTimeoutMs);
     return GreetingCheck::Run(source, cipher);
 }

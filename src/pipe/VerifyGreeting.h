@@ -1,5 +1,5 @@
 #pragma once
-#include "CSymmetryCrypt.h"
+#include "transport/CSymmetryCrypt.h"
 
 #include <windows.h>
 
@@ -9,6 +9,6 @@
 constexpr DWORD kGreetingReadTimeoutMs = 5000;
 
 // Reads the client's first frame from the pipe in g_hServerPipe and checks that it is the
-// greeting: 1 when it passed, 0 when not. A signalled stop event (may be null) ends a pending
+// greeting. A signalled stop event (may be null) ends a pending
 // read at once and fails the check.
-int32_t VerifyGreeting(CSymmetryCrypt* cipher, HANDLE stop = nullptr);
+bool VerifyGreeting(CSymmetryCrypt* cipher, HANDLE stop = nullptr);

@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
 
-// The frame cipher. Keyed per call: the key points at least 16 bytes, of which the first 16 are used.
+// The frame cipher. Keyed per call: the key points at least 16 bytes, of which the first 16 are
+// used.
 class CEncryptBase {
-public:
+  public:
     // Cipher-text length for a message of len bytes; 0 for a negative len or one without a
     // 32-bit cipher-text length.
     virtual int32_t GetEncryptLen(int32_t len) = 0;

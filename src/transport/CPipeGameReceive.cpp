@@ -1,10 +1,8 @@
-#include "CPipeGameReceive.h"
-#include "DebugText.h"
-#include "DestroyWindowAndClass.h"
-#include "FormatWndClassName.h"
-#include "FrameReader.h"
-#include "PipeDelivery.h"
-#include "PipeMessageSource.h"
+#include "transport/CPipeGameReceive.h"
+#include "transport/FrameReader.h"
+#include "transport/PipeDelivery.h"
+#include "transport/PipeMessageSource.h"
+#include "win32/DebugText.h"
 
 #include <memory>
 #include <new>
@@ -20,7 +18,6 @@ constexpr char kDataText[] = "Exception log out the Thread Read the Data";
 // What the reader thread takes with it; it frees the block before its first read.
 struct ReceiveThreadParams {
     HANDLE event;
-    OVERLAPPED overlapped;
     HANDLE pipe;
     HWND window;
     CPipeGameReceive* receiver;
@@ -48,33 +45,18 @@ void CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
         Close(); // still started: release the earlier binding first
     pipeHandle_ = pipeHandle;
     cipher_ = cipher;
-    event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    overlapped_ = OVERLAPPED{};
-    overlapped_.hEvent = event_;
-    CreateDeliveryWindow();
+    event_ = UniqueEvent::Manual();
+    window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
+                           this, HiddenWindow::Earlier::kUnregister);
     if (!budget_.Open())
         return;
 
     ReceiveThreadParams* params = new (std::nothrow) ReceiveThreadParams{
-        event_, overlapped_, *pipeHandle_, window_, this, cipher_, &budget_, nullptr};
+        event_.Get(), *pipeHandle_, window_.Get(), this, cipher_, &budget_, nullptr};
     if (!params)
         return;
     if (!reader_.Start(&ReceiveThreadProc, params, &params->stop))
         delete params;
-}
-
-void CPipeGameReceive::CreateDeliveryWindow() {
-    char name[kWndClassNameSize];
-    FormatWndClassName(name, "VexlorProcPipeGameReceive%d", ++g_nReceiveWndCount);
-    UnregisterClassA(name, nullptr);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &ReceiveWndProc;
-    wc.lpszClassName = name;
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, name, name, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-    if (window_)
-        SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
@@ -145,39 +127,30 @@ void CPipeGameReceive::StopReader() {
     reader_.Join();
 }
 
-// Nothing queued for the window may outlive it: a later window could get the same handle.
 void CPipeGameReceive::DropQueuedDeliveries() {
-    MSG msg;
-    while (PeekMessageA(&msg, window_, WM_PIPE_DATA, WM_PIPE_BROKEN, PM_REMOVE)) {
+    window_.DropQueued(WM_PIPE_DATA, WM_PIPE_BROKEN, [](const MSG& msg) {
         if (msg.message == WM_PIPE_DATA)
             delete[] reinterpret_cast<uint8_t*>(msg.lParam);
-    }
+    });
 }
 
 void CPipeGameReceive::Close() {
     StopReader();
-    if (window_ && IsWindow(window_)) {
-        DropQueuedDeliveries();
-        DestroyWindowAndClass(window_);
-    }
-    window_ = nullptr;
+    DropQueuedDeliveries();
+    window_.Destroy();
     budget_.Close();
     CloseEvent();
     pipeHandle_ = nullptr;
     cipher_ = nullptr;
     eventHandler_ = nullptr;
-    overlapped_ = OVERLAPPED{};
 }
 
 HWND CPipeGameReceive::GetWindow() {
-    return window_;
+    return window_.Get();
 }
 
 int32_t CPipeGameReceive::CloseEvent() {
-    if (event_) {
-        CloseHandle(event_);
-        event_ = nullptr;
-    }
+    event_.Close();
     return 1;
 }
 

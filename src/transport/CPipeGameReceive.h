@@ -1,15 +1,15 @@
 #pragma once
-#include "CEncryptBase.h"
-#include "CPipeGameReceiveEventHandler.h"
-#include "QueueBudget.h"
-#include "WorkerThread.h"
+#include "transport/CEncryptBase.h"
+#include "transport/CPipeGameReceiveEventHandler.h"
+#include "transport/QueueBudget.h"
+#include "win32/HiddenWindow.h"
+#include "win32/PrivateMessages.h"
+#include "win32/UniqueEvent.h"
+#include "win32/WorkerThread.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-constexpr UINT WM_PIPE_DATA = WM_USER + 102;
-constexpr UINT WM_PIPE_BROKEN = WM_USER + 103;
 
 // Numbers the delivery window classes of the process; the first window is number 1.
 extern int32_t g_nReceiveWndCount;
@@ -22,6 +22,8 @@ extern int32_t g_nReceiveWndCount;
 // from a handle value that may already name another object; Close and the destructor stop it too
 // before they release anything the reader uses. A reader stopped this way still reports the
 // broken pipe while the window exists.
+//
+// Virtual members without a base class are deliberate: the owner may be handed a stand-in.
 class CPipeGameReceive final {
   public:
     // Messages wait in the owner's queue within a budget of this many units of 4 KiB (a message
@@ -56,15 +58,13 @@ class CPipeGameReceive final {
   private:
     static LRESULT CALLBACK ReceiveWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static DWORD WINAPI ReceiveThreadProc(void* param);
-    void CreateDeliveryWindow();
     void DropQueuedDeliveries();
 
     WorkerThread reader_;
-    HWND window_ = nullptr;
+    HiddenWindow window_;
     HANDLE* pipeHandle_ = nullptr;
-    HANDLE event_ = nullptr;
+    UniqueEvent event_;
     QueueBudget budget_{kQueueBudgetUnits};
-    OVERLAPPED overlapped_{};
     CEncryptBase* cipher_ = nullptr;
     CPipeGameReceiveEventHandler* eventHandler_ = nullptr;
 };

@@ -1,38 +1,31 @@
-#include "CPipeGameSend.h"
-#include "KeyBlock.h"
-#include "PipeMsgHead.h"
+#include "transport/CPipeGameSend.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeMsgHead.h"
 
 #include <memory>
 #include <new>
 
-CPipeGameSend::~CPipeGameSend() { Close(); }
+CPipeGameSend::~CPipeGameSend() {
+    Close();
+}
 
 void CPipeGameSend::Init(HANDLE* pipeHandle, CEncryptBase* cipher) {
     if (pipeHandle)
         pipeHandle_ = pipeHandle;
-    CloseWriteEvent(); // a reconnect binds again; the earlier event must not leak
-    overlapped_ = OVERLAPPED{};
-    writeEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    overlapped_.hEvent = writeEvent_;
+    writeEvent_ = UniqueEvent::Manual(); // a reconnect binds again; the earlier event goes
+    overlapped_.BindEvent(writeEvent_.Get());
     cipher_ = cipher;
 }
 
 void CPipeGameSend::Close() {
-    CloseWriteEvent();
+    writeEvent_.Close();
+    overlapped_.BindEvent(nullptr);
     pipeHandle_ = nullptr;
     cipher_ = nullptr;
-    overlapped_ = OVERLAPPED{};
-}
-
-void CPipeGameSend::CloseWriteEvent() {
-    if (writeEvent_) {
-        CloseHandle(writeEvent_);
-        writeEvent_ = nullptr;
-    }
 }
 
 int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
-    if (!cipher_ || !pipeHandle_ || !writeEvent_)
+    if (!cipher_ || !pipeHandle_ || !writeEvent_.Valid())
         return 0;
     // A longer message would be announced but never read: the peer's reader stops at its head.
     if (!data || len < 0 || len > kMaxMessageLen)
@@ -54,16 +47,7 @@ int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
 }
 
 bool CPipeGameSend::Write(const void* bytes, DWORD count) {
-    const HANDLE pipe = *pipeHandle_;
-    DWORD done = 0;
-    if (WriteFile(pipe, bytes, count, &done, &overlapped_))
-        return done == count;
-    if (GetLastError() != ERROR_IO_PENDING)
-        return false;
-    if (WaitForSingleObject(writeEvent_, kWriteTimeoutMs) != WAIT_OBJECT_0) {
-        // The buffer and the overlapped block stay in use until the write has really ended.
-        CancelIoEx(pipe, &overlapped_);
-        return GetOverlappedResult(pipe, &overlapped_, &done, TRUE) && done == count;
-    }
-    return GetOverlappedResult(pipe, &overlapped_, &done, FALSE) && done == count;
+    const OverlappedCall::Outcome outcome =
+        overlapped_.Write(*pipeHandle_, bytes, count, kWriteTimeoutMs);
+    return OverlappedCall::Finished(outcome) && overlapped_.Transferred() == count;
 }

@@ -1,12 +1,15 @@
 #pragma once
-#include "CEncryptBase.h"
+#include "transport/CEncryptBase.h"
+#include "win32/OverlappedCall.h"
+#include "win32/UniqueEvent.h"
 
 #include <windows.h>
 
 // Frames, encrypts and writes one message: the 12-byte head, then the body, as two pipe writes.
 // Reads the pipe handle through the owner's field at every send, so closing it there stops sends.
+// Virtual members without a base class are deliberate: the owner may be handed a stand-in.
 class CPipeGameSend {
-public:
+  public:
     // How long one write may stay pending (a peer that stops reading) before the send fails.
     static constexpr DWORD kWriteTimeoutMs = 5000;
 
@@ -21,12 +24,11 @@ public:
     virtual void Init(HANDLE* pipeHandle, CEncryptBase* cipher);
     virtual void Close();
 
-private:
+  private:
     bool Write(const void* bytes, DWORD count);
-    void CloseWriteEvent();
 
     HANDLE* pipeHandle_ = nullptr;
-    HANDLE writeEvent_ = nullptr;
-    OVERLAPPED overlapped_{};
+    UniqueEvent writeEvent_;
+    OverlappedCall overlapped_;
     CEncryptBase* cipher_ = nullptr;
 };

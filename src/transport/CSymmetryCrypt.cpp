@@ -1,4 +1,4 @@
-#include "CSymmetryCrypt.h"
+#include "transport/CSymmetryCrypt.h"
 
 #include <cstring>
 
@@ -27,14 +27,18 @@ void StoreBE(uint32_t v, uint8_t* p) {
     p[3] = uint8_t(v);
 }
 
-Block Load(const uint8_t* p) { return {LoadBE(p), LoadBE(p + 4)}; }
+Block Load(const uint8_t* p) {
+    return {LoadBE(p), LoadBE(p + 4)};
+}
 
 void Store(Block b, uint8_t* p) {
     StoreBE(b.y, p);
     StoreBE(b.z, p + 4);
 }
 
-Block Xor(Block a, Block b) { return {a.y ^ b.y, a.z ^ b.z}; }
+Block Xor(Block a, Block b) {
+    return {a.y ^ b.y, a.z ^ b.z};
+}
 
 struct Key {
     uint32_t k0, k1, k2, k3;

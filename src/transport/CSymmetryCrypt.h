@@ -1,5 +1,5 @@
 #pragma once
-#include "CEncryptBase.h"
+#include "transport/CEncryptBase.h"
 
 #include <cstdlib>
 
@@ -7,7 +7,7 @@
 // low three bits count the fill bytes, two more random bytes, the message, seven zero bytes.
 // Holds no key and no state, so one instance serves a sending and a reading thread at once.
 class CSymmetryCrypt : public CEncryptBase {
-public:
+  public:
     using RandomDraw = int (*)();
 
     // The draw supplies the header's random bytes; the channel uses the runtime's rand.
@@ -23,6 +23,6 @@ public:
     static void TeaEncryptBlock(const uint8_t* in, const uint8_t* key, uint8_t* out);
     static void TeaDecryptBlock(const uint8_t* in, const uint8_t* key, uint8_t* out);
 
-private:
+  private:
     RandomDraw draw_;
 };

@@ -1,4 +1,4 @@
-#include "ChannelSettings.h"
+#include "transport/ChannelSettings.h"
 #include "VexlorSettings.h"
 
 const uint8_t kPipeKeyPhrase[kPipeKeyPhraseLen] = {VEXLOR_PIPE_KEY_PHRASE_BYTES};

@@ -1,6 +1,6 @@
-#include "FrameReader.h"
-#include "KeyBlock.h"
-#include "PipeDelivery.h"
+#include "transport/FrameReader.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeDelivery.h"
 
 #include <new>
 

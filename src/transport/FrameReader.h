@@ -1,7 +1,7 @@
 #pragma once
-#include "CEncryptBase.h"
-#include "MessageSource.h"
-#include "PipeMsgHead.h"
+#include "transport/CEncryptBase.h"
+#include "transport/MessageSource.h"
+#include "transport/PipeMsgHead.h"
 
 #include <cstdint>
 #include <memory>

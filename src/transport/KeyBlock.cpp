@@ -1,5 +1,5 @@
-#include "KeyBlock.h"
-#include "ChannelSettings.h"
+#include "transport/KeyBlock.h"
+#include "transport/ChannelSettings.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // The cipher key of one frame operation: the key phrase followed by zero bytes. Built afresh
 // on the stack by every operation that encrypts or decrypts, and wiped when it goes out of scope.
 class KeyBlock {
-public:
+  public:
     static constexpr size_t kSize = 128;
 
     KeyBlock();
@@ -15,6 +15,6 @@ public:
 
     const uint8_t* Data() const { return bytes_; }
 
-private:
+  private:
     uint8_t bytes_[kSize];
 };

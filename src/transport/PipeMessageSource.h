@@ -1,5 +1,6 @@
 #pragma once
-#include "MessageSource.h"
+#include "transport/MessageSource.h"
+#include "win32/OverlappedCall.h"
 
 #include <windows.h>
 
@@ -18,5 +19,5 @@ class PipeMessageSource : public MessageSource {
     HANDLE pipe_;
     HANDLE stop_;
     DWORD timeoutMs_;
-    OVERLAPPED overlapped_{};
+    OverlappedCall read_;
 };

@@ -16,4 +16,6 @@ constexpr uint32_t kMaxBodyLen = 65536;
 constexpr int32_t kMaxMessageLen = static_cast<int32_t>(kMaxBodyLen) - 10;
 
 // Head word 0 is read as unsigned, so a negative length is as oversized as any other.
-inline bool IsBodyLenAccepted(uint32_t bodyLen) { return bodyLen <= kMaxBodyLen; }
+inline bool IsBodyLenAccepted(uint32_t bodyLen) {
+    return bodyLen <= kMaxBodyLen;
+}

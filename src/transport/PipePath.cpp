@@ -1,4 +1,4 @@
-#include "PipePath.h"
+#include "transport/PipePath.h"
 
 #include <cstdio>
 

@@ -1,24 +1,21 @@
-#include "QueueBudget.h"
+#include "transport/QueueBudget.h"
 
 bool QueueBudget::Open() {
     Close();
     outstanding_ = 0;
-    room_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    return room_ != nullptr;
+    room_ = UniqueEvent::Manual();
+    return room_.Valid();
 }
 
 void QueueBudget::Close() {
-    if (room_) {
-        CloseHandle(room_);
-        room_ = nullptr;
-    }
+    room_.Close();
 }
 
 bool QueueBudget::Take(LONG units, HANDLE stop) {
     outstanding_ += units;
-    const HANDLE waits[2] = {room_, stop};
+    const HANDLE waits[2] = {room_.Get(), stop};
     while (outstanding_.load() > limit_) {
-        ResetEvent(room_);
+        room_.Reset();
         // The owner may have made room between the test and the reset, and its signal is gone.
         if (outstanding_.load() <= limit_)
             break;
@@ -35,5 +32,5 @@ void QueueBudget::Give(LONG units) {
     // message's units, so draining the queue always takes that step.
     const LONG before = outstanding_.fetch_sub(units);
     if (before > limit_ && before - units <= limit_)
-        SetEvent(room_);
+        room_.Set();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "win32/UniqueEvent.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -26,5 +28,5 @@ class QueueBudget {
   private:
     const LONG limit_;
     std::atomic<LONG> outstanding_{0};
-    HANDLE room_ = nullptr; // manual reset; set when outstanding falls back to the limit
+    UniqueEvent room_; // set when outstanding falls back to the limit
 };

@@ -1,6 +1,8 @@
 // The whole system through the DLL only: this process hosts the server, ProcMsgPeer.exe the
 // client.
+#include "ChildProcess.h"
 #include "DebugTextCapture.h"
+#include "RawPipe.h"
 #include "MessagePump.h"
 #include "ProcMsgLibrary.h"
 
@@ -54,22 +56,10 @@ class CrossProcessTest : public ::testing::Test {
     void TearDown() override {
         library.ReleaseServer(server);
         PumpFor(0);
-        if (peer) {
-            WaitForSingleObject(peer, 10000);
-            CloseHandle(peer);
-        }
+        peer.Wait(10000); // then killed, if it has not ended by itself
     }
 
-    void StartPeer() {
-        std::string commandLine = std::string("ProcMsgPeer.exe ") + name;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process = {};
-        ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &process));
-        CloseHandle(process.hThread);
-        peer = process.hProcess;
-    }
+    void StartPeer() { ASSERT_TRUE(peer.Start(nullptr, std::string("ProcMsgPeer.exe ") + name)); }
 
     void ConnectPeer() {
         StartPeer();
@@ -86,18 +76,13 @@ class CrossProcessTest : public ::testing::Test {
         EXPECT_EQ(observer.received.back(), text);
     }
 
-    DWORD PeerExitCode() {
-        DWORD code = 99;
-        if (WaitForSingleObject(peer, 15000) == WAIT_OBJECT_0)
-            GetExitCodeProcess(peer, &code);
-        return code;
-    }
+    int PeerExitCode() { return peer.Wait(15000); }
 
     ProcMsgLibrary library;
     ServerObserver observer;
     IServerProcMsgObject* server = nullptr;
     char name[32] = {};
-    HANDLE peer = nullptr;
+    ChildProcess peer;
 };
 
 TEST_F(CrossProcessTest, MessagesTravelBothWaysAndTheClientHangsUp) {
@@ -107,7 +92,7 @@ TEST_F(CrossProcessTest, MessagesTravelBothWaysAndTheClientHangsUp) {
     RoundTrip(std::string(ProcMsgMaxMessageLength, 'x'));
     ASSERT_EQ(server->SendData(5, "close"), ProcMsgOk);
     EXPECT_TRUE(PumpUntil([&] { return observer.disconnected; }, 10000));
-    EXPECT_EQ(PeerExitCode(), 0u);
+    EXPECT_EQ(PeerExitCode(), 0);
     EXPECT_EQ(server->IsConnected(), 1) << "stays set until the server closes";
     EXPECT_EQ(server->SendData(4, "gone"), ProcMsgNotSent);
 }
@@ -117,7 +102,7 @@ TEST_F(CrossProcessTest, TheServerHangingUpReachesTheClient) {
     RoundTrip("hello");
     server->ClosePipe();
     EXPECT_EQ(server->IsConnected(), 0);
-    EXPECT_EQ(PeerExitCode(), 4u) << "the peer saw the server go away";
+    EXPECT_EQ(PeerExitCode(), 4) << "the peer saw the server go away";
     EXPECT_TRUE(PumpUntil([&] { return observer.disconnected; }, 10000));
     EXPECT_EQ(server->SendData(4, "gone"), ProcMsgNotSent);
 }
@@ -125,7 +110,7 @@ TEST_F(CrossProcessTest, TheServerHangingUpReachesTheClient) {
 TEST_F(CrossProcessTest, AClientProcessExitingWithLiveObjectsEndsTheConnection) {
     ConnectPeer();
     ASSERT_EQ(server->SendData(4, "exit"), ProcMsgOk);
-    EXPECT_EQ(PeerExitCode(), 3u);
+    EXPECT_EQ(PeerExitCode(), 3);
     EXPECT_TRUE(PumpUntil([&] { return observer.disconnected; }, 10000));
 }
 
@@ -143,26 +128,24 @@ TEST_F(CrossProcessTest, ClientConnectFailuresArriveWithTheirCodes) {
     EXPECT_EQ(events.events, (std::vector<std::string>{"failed 12", "failed 12"}));
     library.ReleaseClient(client);
     ASSERT_EQ(server->SendData(5, "close"), ProcMsgOk);
-    EXPECT_EQ(PeerExitCode(), 0u);
+    EXPECT_EQ(PeerExitCode(), 0);
 }
 
 TEST_F(CrossProcessTest, AClientWithoutTheGreetingIsRefused) {
     DebugTextCapture texts;
     const std::string path = std::string("\\\\.\\PIPE\\VEXLOR") + name;
-    HANDLE raw = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             0, nullptr);
-    ASSERT_NE(raw, INVALID_HANDLE_VALUE);
+    const RawPipe raw = RawPipe::Open(path, 0, RawPipe::ReadMode::kBytes); // blocking writes
+    ASSERT_TRUE(raw.Valid());
     // A well-formed frame whose body is not the greeting under the channel's key.
     const int32_t head[3] = {24, 0, 0};
     const char body[24] = "not the greeting at all";
     DWORD written = 0;
-    EXPECT_TRUE(WriteFile(raw, head, sizeof head, &written, nullptr));
-    EXPECT_TRUE(WriteFile(raw, body, sizeof body, &written, nullptr));
+    EXPECT_TRUE(WriteFile(raw.Handle(), head, sizeof head, &written, nullptr));
+    EXPECT_TRUE(WriteFile(raw.Handle(), body, sizeof body, &written, nullptr));
     EXPECT_TRUE(PumpUntil([&] { return !observer.failures.empty(); }, 15000));
     EXPECT_EQ(observer.failures, std::vector<ProcMsgResult>{ProcMsgConnectFailed});
     EXPECT_FALSE(observer.connected);
     EXPECT_EQ(texts.Count("tormek ShakeHand failed!"), 1);
-    CloseHandle(raw);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "HelperWindows.h"
 #include "MessagePump.h"
 #include "ProcMsgLibrary.h"
+#include "win32/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
@@ -115,13 +116,14 @@ TEST(DllObjectTest, ObserversGetThePointerTheCreateFunctionReturned) {
 }
 
 int ThreadCount() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    // INVALID_HANDLE_VALUE on failure, as a file.
+    const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     int count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more;
+         more = Thread32Next(snapshot.Get(), &entry))
         count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snapshot);
     return count;
 }
 

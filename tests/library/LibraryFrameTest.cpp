@@ -1,6 +1,6 @@
 // The library frame driven from inside one process: registries, deferred releases, detach.
 #include "FakeControllers.h"
-#include "LibraryFrame.h"
+#include "library/LibraryFrame.h"
 #include "HelperWindows.h"
 #include "MessagePump.h"
 #include "VexlorProcMsgHelper.h"

@@ -1,8 +1,9 @@
 #pragma once
 // Controllers that record what a messaging object asks of them and answer as a test sets them
 // up, so the objects can be tested without pipes.
-#include "CClientProcMsgController.h"
-#include "CServerProcMsgController.h"
+#include "VexlorProcMsgHelper.h"
+#include "pipe/CClientProcMsgController.h"
+#include "pipe/CServerProcMsgController.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -113,7 +114,7 @@ class FakeClientController : public CClientProcMsgController {
             if (Log().connectResult)
                 eventHandler->OnConnected();
             else
-                eventHandler->OnConnectFailed(12);
+                eventHandler->OnConnectFailed(ProcMsgNoSuchPipe);
         }
         return Log().connectResult;
     }

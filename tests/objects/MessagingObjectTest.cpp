@@ -1,6 +1,6 @@
 // Result codes, controller ownership and event routing of the two messaging objects.
-#include "CClientProcMsgObject.h"
-#include "CServerProcMsgObject.h"
+#include "objects/CClientProcMsgObject.h"
+#include "objects/CServerProcMsgObject.h"
 #include "FakeControllers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The observer rules, as sequences of adds, removes and events, run against both objects.
-#include "CClientProcMsgObject.h"
-#include "CServerProcMsgObject.h"
+#include "objects/CClientProcMsgObject.h"
+#include "objects/CServerProcMsgObject.h"
 #include "DebugTextCapture.h"
 #include "FakeControllers.h"
 

@@ -1,9 +1,9 @@
-#include "CPipeClient.h"
-#include "CPipeServer.h"
+#include "pipe/CPipeClient.h"
+#include "pipe/CPipeServer.h"
 #include "MessagePump.h"
 #include "PeerProcess.h"
 #include "PeerRegistry.h"
-#include "PipeMsgHead.h"
+#include "transport/PipeMsgHead.h"
 #include "RawPipe.h"
 #include "RecordingHandler.h"
 #include "ServerUnderTest.h"
@@ -166,7 +166,7 @@ TEST(ChannelPeerTest, AClientInAnotherProcessEchoesEverySizeInOrder) {
     for (size_t i = 0; i < kSizes.size(); ++i)
         EXPECT_EQ(events.received[i], PatternBytes(kSizes[i], 9)) << kSizes[i];
     server.ClosePipe();
-    EXPECT_EQ(peer.WaitExit(kWaitMs), 0) << "the peer heard the server close";
+    EXPECT_EQ(peer.Wait(kWaitMs), 0) << "the peer heard the server close";
 }
 
 } // namespace

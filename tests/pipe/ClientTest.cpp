@@ -1,4 +1,4 @@
-#include "CPipeClient.h"
+#include "pipe/CPipeClient.h"
 #include "MessagePump.h"
 #include "RawPipe.h"
 #include "RecordingHandler.h"
@@ -50,7 +50,7 @@ TEST_F(ClientTest, FailuresAreReportedBeforeConnectReturns) {
     EXPECT_EQ(events.failed, std::vector<int32_t>{2});
     events.failed.clear();
     EXPECT_EQ(client.Connect(name.shortName.c_str()), 0); // no such pipe
-    EXPECT_EQ(events.failed, std::vector<int32_t>{12});
+    EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgNoSuchPipe});
     EXPECT_EQ(events.connected, 0);
     EXPECT_EQ(client.IsConnected(), 0);
 }
@@ -81,7 +81,7 @@ TEST_F(ClientTest, AServerOfAnotherUserHearsNothing) {
     server = RawPipe::CreateServer(name.path);
     client.SetServerCheck([](HANDLE) { return false; });
     EXPECT_EQ(client.Connect(name.shortName.c_str()), 0);
-    EXPECT_EQ(events.failed, std::vector<int32_t>{13});
+    EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgOpenPipeFailed});
     EXPECT_EQ(events.connected, 0);
     EXPECT_EQ(client.IsConnected(), 0);
     EXPECT_TRUE(PumpUntil([&] { return server.PeerGone(); }, kWaitMs)) << "the handle was closed";
@@ -103,7 +103,7 @@ TEST_F(ClientTest, APipeHeldByAnotherClientIsGivenUpWithinTheBound) {
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(client.Connect(name.shortName.c_str()), 0);
     EXPECT_LT(GetTickCount64() - start, CPipeClient::kBusyWaitBoundMs + 1000u);
-    EXPECT_EQ(events.failed, std::vector<int32_t>{12});
+    EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgNoSuchPipe});
 }
 
 TEST_F(ClientTest, ClosePipeDisconnectsAtOnceAndReportsFromTheMessageLoop) {

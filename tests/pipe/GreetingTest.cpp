@@ -1,10 +1,10 @@
-#include "CPipeServer.h"
-#include "ChannelSettings.h"
+#include "pipe/CPipeServer.h"
+#include "transport/ChannelSettings.h"
 #include "DebugTextCapture.h"
 #include "MessagePump.h"
 #include "RawPipe.h"
 #include "ServerUnderTest.h"
-#include "VerifyGreeting.h"
+#include "pipe/VerifyGreeting.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ TEST_P(GreetingTest, VerifyGreetingJudgesTheFirstFrame) {
     ASSERT_TRUE(GetParam().write(client));
     CSymmetryCrypt cipher;
     g_hServerPipe = server.Handle();
-    EXPECT_EQ(VerifyGreeting(&cipher), GetParam().passes ? 1 : 0);
+    EXPECT_EQ(VerifyGreeting(&cipher), GetParam().passes);
     g_hServerPipe = INVALID_HANDLE_VALUE;
 }
 
@@ -94,7 +94,7 @@ TEST_P(GreetingTest, TheServerReportsTheVerdictToItsOwner) {
         EXPECT_EQ(texts.Count("tormek ShakeHand Succ!"), 1);
         EXPECT_EQ(server.IsConnected(), 1);
     } else {
-        EXPECT_EQ(events.failed, std::vector<int32_t>{4});
+        EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgConnectFailed});
         EXPECT_EQ(texts.Count("tormek ShakeHand failed!"), 1);
         EXPECT_EQ(server.IsConnected(), 0);
         EXPECT_TRUE(PumpUntil([&] { return client.PeerGone(); }, kWaitMs)) << "refused";
@@ -112,7 +112,7 @@ TEST(GreetingTest, WithoutACipherNothingPasses) {
     RawPipe client = RawPipe::Open(name.path);
     ASSERT_TRUE(client.WriteFrame(GreetingBytes()));
     g_hServerPipe = server.Handle();
-    EXPECT_EQ(VerifyGreeting(nullptr), 0);
+    EXPECT_FALSE(VerifyGreeting(nullptr));
     g_hServerPipe = INVALID_HANDLE_VALUE;
 }
 

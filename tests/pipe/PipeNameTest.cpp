@@ -1,4 +1,5 @@
-#include "CPipeServer.h"
+#include "pipe/CPipeServer.h"
+#include "ServerUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,8 @@ TEST(PipeNameTest, MakesAShortNameAndThePathThatCreatePipeTakes) {
     ASSERT_EQ(server.MakePipeName(shortName, sizeof shortName, path, sizeof path), 1);
     EXPECT_TRUE(IsTickName(shortName)) << shortName;
     EXPECT_EQ(std::string(path), std::string("\\\\.\\PIPE\\VEXLOR") + shortName);
-    ASSERT_EQ(server.CreatePipe(path), 0);
-    CloseHandle(g_hServerPipe);
-    g_hServerPipe = INVALID_HANDLE_VALUE;
+    ASSERT_EQ(server.CreatePipe(path), ProcMsgOk);
+    TakeServerPipe();
 }
 
 TEST(PipeNameTest, WithoutAPathBufferOnlyTheShortNameIsWritten) {
@@ -55,10 +55,9 @@ TEST(PipeNameTest, TwoNamesOfOneTickAreOnePipe) {
         server.MakePipeName(first, sizeof first, path, sizeof path);
         server.MakePipeName(second, sizeof second, nullptr, 0);
     } while (std::strcmp(first, second) != 0);
-    ASSERT_EQ(server.CreatePipe(path), 0);
-    const HANDLE pipe = g_hServerPipe;
-    EXPECT_EQ(server.CreatePipe(path), 9);
-    CloseHandle(pipe);
+    ASSERT_EQ(server.CreatePipe(path), ProcMsgOk);
+    const UniqueFile pipe(g_hServerPipe);
+    EXPECT_EQ(server.CreatePipe(path), ProcMsgCreatePipeFailed);
 }
 
 } // namespace

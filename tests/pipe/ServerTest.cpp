@@ -1,8 +1,8 @@
-#include "CPipeServer.h"
-#include "ChannelSettings.h"
+#include "pipe/CPipeServer.h"
+#include "transport/ChannelSettings.h"
 #include "DebugTextCapture.h"
 #include "MessagePump.h"
-#include "ProcessUser.h"
+#include "win32/ProcessUser.h"
 #include "RawPipe.h"
 #include "ServerUnderTest.h"
 
@@ -38,7 +38,7 @@ TEST(ServerWindowTest, WaitConnectWithoutAPipeFailsWith4AndItsWindowIsNumberOne)
     EXPECT_EQ(s.server.WaitConnect(), 1);
     EXPECT_NE(OwnWindow("VexlorProcPipeServer1"), nullptr);
     ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
-    EXPECT_EQ(events.failed, std::vector<int32_t>{4});
+    EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgConnectFailed});
     EXPECT_EQ(events.connected, 0);
     EXPECT_EQ(OwnWindow("VexlorProcPipeServer1"), nullptr); // back to Fresh
     EXPECT_EQ(s.server.IsConnected(), 0);
@@ -67,20 +67,18 @@ class ServerTest : public ::testing::Test {
 };
 
 TEST_F(ServerTest, CreatePipeWithoutAPathIs6AndForgetsTheEarlierPipe) {
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
-    const HANDLE earlier = g_hServerPipe;
-    ASSERT_NE(earlier, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(server.CreatePipe(nullptr), 6);
+    ASSERT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgOk);
+    const UniqueFile earlier(g_hServerPipe);
+    ASSERT_TRUE(earlier.Valid());
+    EXPECT_EQ(server.CreatePipe(nullptr), ProcMsgNullPipePath);
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
-    CloseHandle(earlier);
 }
 
 TEST_F(ServerTest, ASecondPipeOfTheSameNameIs9) {
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
-    const HANDLE first = g_hServerPipe;
-    EXPECT_EQ(server.CreatePipe(name.path.c_str()), 9);
+    ASSERT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgOk);
+    const UniqueFile first(g_hServerPipe);
+    EXPECT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgCreatePipeFailed);
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
-    CloseHandle(first);
 }
 
 struct CreateCall {
@@ -114,12 +112,11 @@ TEST_F(ServerTest, ThePipeIsLocalFirstOfItsNameMessageModeAndNotInherited) {
     DWORD flags = HANDLE_FLAG_INHERIT;
     ASSERT_TRUE(GetHandleInformation(g_hServerPipe, &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
-    CloseHandle(g_hServerPipe);
-    g_hServerPipe = INVALID_HANDLE_VALUE;
+    TakeServerPipe();
 }
 
 TEST_F(ServerTest, TheAccessListOfTheLivePipeGrantsReadWriteToOurUserOnly) {
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
+    ASSERT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgOk);
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_EQ(GetSecurityInfo(g_hServerPipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -137,8 +134,7 @@ TEST_F(ServerTest, TheAccessListOfTheLivePipeGrantsReadWriteToOurUserOnly) {
     ASSERT_NE(me.Sid(), nullptr);
     EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), me.Sid()));
     LocalFree(descriptor);
-    CloseHandle(g_hServerPipe);
-    g_hServerPipe = INVALID_HANDLE_VALUE;
+    TakeServerPipe();
 }
 
 TEST_F(ServerTest, SendDataBeforeTheConnectionOrWithoutDataIs0) {
@@ -150,7 +146,7 @@ TEST_F(ServerTest, SendDataBeforeTheConnectionOrWithoutDataIs0) {
 }
 
 TEST_F(ServerTest, AClientThatOpenedBeforeTheWaitIsGreetedLikeAnyOther) {
-    ASSERT_EQ(server.CreatePipe(name.path.c_str()), 0);
+    ASSERT_EQ(server.CreatePipe(name.path.c_str()), ProcMsgOk);
     peer = RawPipe::Open(name.path);
     ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
     server.WaitConnect();
@@ -270,7 +266,7 @@ TEST_F(ServerTeardownTest, UninitAfterTheOutcomeWasPostedButNotYetHandled) {
 TEST_F(ServerTest, NoClientWithin30000MsFailsWith4) {
     CreateAndWait();
     ASSERT_TRUE(subject.PumpUntilOutcome(CPipeServer::kConnectTimeoutMs + kWaitMs));
-    EXPECT_EQ(events.failed, std::vector<int32_t>{4});
+    EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgConnectFailed});
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
 }
 

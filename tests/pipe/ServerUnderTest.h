@@ -1,9 +1,15 @@
 #pragma once
-#include "CPipeServer.h"
+#include "pipe/CPipeServer.h"
 #include "MessagePump.h"
 #include "RecordingHandler.h"
 
 #include <string>
+#include <utility>
+
+// The pipe a CreatePipe left in the slot, taken out of it by the test.
+inline UniqueFile TakeServerPipe() {
+    return UniqueFile(std::exchange(g_hServerPipe, INVALID_HANDLE_VALUE));
+}
 
 using ServerHandler = RecordingHandler<CServerProcMsgControllerEventHandler>;
 

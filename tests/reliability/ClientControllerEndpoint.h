@@ -1,5 +1,5 @@
 #pragma once
-#include "CPipeClient.h"
+#include "pipe/CPipeClient.h"
 #include "ControllerEndpoint.h"
 
 // A CPipeClient driven as its messaging object drives it.

@@ -4,7 +4,7 @@
 #include "ClientObjectEndpoint.h"
 #include "PeerProgram.h"
 #include "MessagePump.h"
-#include "PipePath.h"
+#include "transport/PipePath.h"
 #include "RawPipe.h"
 #include "ResourceProbe.h"
 #include "SequencedPayload.h"

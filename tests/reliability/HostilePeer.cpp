@@ -22,11 +22,13 @@
 //   linger MS       read nothing for MS, or until the other end goes
 //   gone MS         the other end must go within MS, without a read
 //   exit            end the process at once, with whatever is still unwritten
-#include "CSymmetryCrypt.h"
-#include "KeyBlock.h"
+#include "transport/CSymmetryCrypt.h"
+#include "transport/KeyBlock.h"
 #include "RawPipe.h"
 #include "SequenceTracker.h"
 #include "SequencedPayload.h"
+#include "win32/OverlappedCall.h"
+#include "win32/UniqueEvent.h"
 
 #include <windows.h>
 
@@ -106,36 +108,19 @@ class Script {
     }
 
     bool Accept(DWORD ms) {
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        bool connected =
-            ConnectNamedPipe(peer_.Handle(), &overlapped) || GetLastError() == ERROR_PIPE_CONNECTED;
-        if (!connected && GetLastError() == ERROR_IO_PENDING) {
-            if (WaitForSingleObject(overlapped.hEvent, ms) != WAIT_OBJECT_0)
-                CancelIoEx(peer_.Handle(), &overlapped);
-            DWORD unused = 0;
-            connected = GetOverlappedResult(peer_.Handle(), &overlapped, &unused, TRUE) != 0;
-        }
-        CloseHandle(overlapped.hEvent);
-        return connected;
+        const UniqueEvent event = UniqueEvent::Manual();
+        OverlappedCall connect(event.Get());
+        return event.Valid() && OverlappedCall::Finished(connect.Connect(peer_.Handle(), ms));
     }
 
     bool WaitNamed(const char* name) {
-        HANDLE e = OpenEventA(SYNCHRONIZE, FALSE, name);
-        if (!e)
-            return false;
-        const bool ok = WaitForSingleObject(e, kEventWaitMs) == WAIT_OBJECT_0;
-        CloseHandle(e);
-        return ok;
+        return UniqueEvent::Open(name, SYNCHRONIZE).Wait(kEventWaitMs);
     }
 
     bool SignalNamed(const char* name) {
-        HANDLE e = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
-        if (!e)
-            return false;
-        SetEvent(e);
-        CloseHandle(e);
-        return true;
+        const UniqueEvent e = UniqueEvent::Open(name, EVENT_MODIFY_STATE);
+        e.Set();
+        return e.Valid();
     }
 
     bool Valid(unsigned long count, size_t size) {

@@ -1,4 +1,4 @@
-#include "ChannelSettings.h"
+#include "transport/ChannelSettings.h"
 #include "PeerProgram.h"
 #include "RawPipe.h"
 #include "SecretScan.h"

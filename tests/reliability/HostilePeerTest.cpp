@@ -1,14 +1,14 @@
 // Every misbehaviour of a peer, against every kind of channel end this executable supplies
 // (HostEndpointKinds): what the host hears and on which thread, that nothing accepted is lost,
 // and that the next connection works.
-#include "CPipeClient.h"
-#include "CPipeGameSend.h"
+#include "pipe/CPipeClient.h"
+#include "transport/CPipeGameSend.h"
 #include "DebugTextCapture.h"
 #include "HostEndpoint.h"
 #include "PeerProgram.h"
 #include "MessagePump.h"
-#include "PipePath.h"
-#include "PipeMsgHead.h"
+#include "transport/PipePath.h"
+#include "transport/PipeMsgHead.h"
 #include "ResourceProbe.h"
 #include "SecretScan.h"
 #include "SequencedPayload.h"
@@ -337,7 +337,7 @@ TEST_P(HostilePeerTest, SecondClientIsRefusedAndTheFirstIsUndisturbed) {
     EXPECT_FALSE(host->Connect(shortName, kEventTimeoutMs));
     EXPECT_LT(GetTickCount64() - start, CPipeClient::kBusyWaitBoundMs + 2000u);
     ASSERT_EQ(host->Log().Count(HostEventLog::kConnectFailed), 1);
-    EXPECT_EQ(host->Log().Entries().back().code, 12);
+    EXPECT_EQ(host->Log().Entries().back().code, ProcMsgNoSuchPipe);
     EXPECT_EQ(host->IsConnected(), 0);
     EXPECT_EQ(first.Wait(0), -1) << "the first client was thrown out";
 }

@@ -1,8 +1,8 @@
 // Connections come and go without leaving anything behind: kernel handles, windows, USER
 // objects, window classes and heap blocks return to where they were, within a small fixed slack.
-#include "CPipeClient.h"
-#include "CPipeGameReceive.h"
-#include "CPipeServer.h"
+#include "pipe/CPipeClient.h"
+#include "transport/CPipeGameReceive.h"
+#include "pipe/CPipeServer.h"
 #include "MessagePump.h"
 #include "ResourceProbe.h"
 #include "SequencedPayload.h"

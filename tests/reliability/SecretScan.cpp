@@ -1,5 +1,5 @@
 #include "SecretScan.h"
-#include "ChannelSettings.h"
+#include "transport/ChannelSettings.h"
 
 namespace {
 

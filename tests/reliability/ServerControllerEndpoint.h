@@ -1,5 +1,5 @@
 #pragma once
-#include "CPipeServer.h"
+#include "pipe/CPipeServer.h"
 #include "ControllerEndpoint.h"
 
 // A CPipeServer driven as its messaging object drives it.

@@ -32,7 +32,9 @@ DebugTextCapture::DebugTextCapture() : handler_(AddVectoredExceptionHandler(1, O
     Clear();
 }
 
-DebugTextCapture::~DebugTextCapture() { RemoveVectoredExceptionHandler(handler_); }
+DebugTextCapture::~DebugTextCapture() {
+    RemoveVectoredExceptionHandler(handler_);
+}
 
 std::vector<std::string> DebugTextCapture::Texts() const {
     std::lock_guard<std::mutex> hold(g_lock);

@@ -5,7 +5,7 @@
 // Collects every OutputDebugStringA text of this process, from any thread, while it lives.
 // One capture at a time.
 class DebugTextCapture {
-public:
+  public:
     DebugTextCapture();
     ~DebugTextCapture();
     DebugTextCapture(const DebugTextCapture&) = delete;
@@ -15,6 +15,6 @@ public:
     int Count(const std::string& text) const;
     void Clear();
 
-private:
+  private:
     void* handler_;
 };

@@ -23,8 +23,8 @@ bool PumpUntil(const std::function<bool()>& done, unsigned timeoutMs) {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline)
             return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(deadline - now < 10 ? deadline - now : 10),
-                                  QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                                  DWORD(deadline - now < 10 ? deadline - now : 10), QS_ALLINPUT);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "RawPipe.h"
-#include "CSymmetryCrypt.h"
-#include "ChannelSettings.h"
-#include "KeyBlock.h"
-#include "PipeMsgHead.h"
+#include "transport/CSymmetryCrypt.h"
+#include "transport/ChannelSettings.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeMsgHead.h"
+#include "win32/OverlappedCall.h"
+#include "win32/UniqueEvent.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,20 +12,16 @@
 namespace {
 
 constexpr DWORD kIoTimeoutMs = 10000;
+constexpr DWORD kPipeBufferSize = 4096;
 
 // One overlapped transfer, waited for (bounded, so no test can hang on it).
 bool Transfer(HANDLE handle, bool write, void* bytes, DWORD count, DWORD* done) {
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    BOOL ok = write ? WriteFile(handle, bytes, count, done, &overlapped)
-                    : ReadFile(handle, bytes, count, done, &overlapped);
-    if (!ok && GetLastError() == ERROR_IO_PENDING) {
-        if (WaitForSingleObject(overlapped.hEvent, kIoTimeoutMs) != WAIT_OBJECT_0)
-            CancelIoEx(handle, &overlapped);
-        ok = GetOverlappedResult(handle, &overlapped, done, TRUE);
-    }
-    CloseHandle(overlapped.hEvent);
-    return ok != FALSE;
+    const UniqueEvent event = UniqueEvent::Manual();
+    OverlappedCall call(event.Get());
+    const OverlappedCall::Outcome outcome = write ? call.Write(handle, bytes, count, kIoTimeoutMs)
+                                                  : call.Read(handle, bytes, count, kIoTimeoutMs);
+    *done = call.Transferred();
+    return OverlappedCall::Finished(outcome);
 }
 
 } // namespace
@@ -37,48 +35,26 @@ TestPipeName::TestPipeName() {
 }
 
 RawPipe RawPipe::CreateServer(const std::string& path) {
-    return RawPipe(CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096,
-                                    4096, 0, nullptr));
+    return RawPipe(UniqueFile(CreateNamedPipeA(
+        path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+        kPipeBufferSize, kPipeBufferSize, 0, nullptr)));
 }
 
-RawPipe RawPipe::Open(const std::string& path) {
+RawPipe RawPipe::Open(const std::string& path, DWORD flags, ReadMode readMode) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OVERLAPPED, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
+                           flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE && readMode == ReadMode::kMessage) {
         DWORD mode = PIPE_READMODE_MESSAGE;
         SetNamedPipeHandleState(h, &mode, nullptr, nullptr);
     }
-    return RawPipe(h);
-}
-
-RawPipe::RawPipe(RawPipe&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = INVALID_HANDLE_VALUE;
-}
-
-RawPipe& RawPipe::operator=(RawPipe&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = INVALID_HANDLE_VALUE;
-    }
-    return *this;
-}
-
-RawPipe::~RawPipe() {
-    Close();
-}
-
-void RawPipe::Close() {
-    if (handle_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
+    return RawPipe(UniqueFile(h));
 }
 
 bool RawPipe::Write(const void* bytes, size_t count) {
     DWORD done = 0;
-    return Transfer(handle_, true, const_cast<void*>(bytes), DWORD(count), &done) && done == count;
+    return Transfer(handle_.Get(), true, const_cast<void*>(bytes), DWORD(count), &done) &&
+           done == count;
 }
 
 bool RawPipe::WriteHead(uint32_t bodyLen) {
@@ -107,12 +83,13 @@ bool RawPipe::WriteFrame(const std::vector<uint8_t>& message, const char* keyPhr
 bool RawPipe::ReadFrame(std::vector<uint8_t>* message) {
     PipeMsgHead head{};
     DWORD done = 0;
-    if (!Transfer(handle_, false, &head, sizeof head, &done) || done != sizeof head ||
+    if (!Transfer(handle_.Get(), false, &head, sizeof head, &done) || done != sizeof head ||
         uint32_t(head.bodyLen) > kMaxBodyLen)
         return false;
     std::vector<uint8_t> body(size_t(head.bodyLen) + 1);
-    if (head.bodyLen > 0 && (!Transfer(handle_, false, body.data(), DWORD(head.bodyLen), &done) ||
-                             done != DWORD(head.bodyLen)))
+    if (head.bodyLen > 0 &&
+        (!Transfer(handle_.Get(), false, body.data(), DWORD(head.bodyLen), &done) ||
+         done != DWORD(head.bodyLen)))
         return false;
     CSymmetryCrypt cipher;
     message->assign(body.size(), 0);
@@ -126,7 +103,7 @@ bool RawPipe::ReadFrame(std::vector<uint8_t>* message) {
 
 bool RawPipe::PeerGone() {
     DWORD avail = 0;
-    if (PeekNamedPipe(handle_, nullptr, 0, nullptr, &avail, nullptr))
+    if (PeekNamedPipe(handle_.Get(), nullptr, 0, nullptr, &avail, nullptr))
         return false;
     const DWORD error = GetLastError();
     return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ||

@@ -1,8 +1,11 @@
 #pragma once
+#include "win32/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A channel pipe name no other test process uses: "_t_<pid>_<n>", and its full path.
@@ -16,21 +19,25 @@ struct TestPipeName {
 // whatever frames it likes. Blocking I/O.
 class RawPipe {
   public:
-    // The server end of a new single-instance message-mode pipe (overlapped, as the library's).
+    // The server end of a new single-instance message-mode pipe: duplex, overlapped, 4096-byte
+    // buffers, local clients only, as the library makes it.
     static RawPipe CreateServer(const std::string& path);
     // A client end opened on path (message read mode).
-    static RawPipe Open(const std::string& path);
+    //
+    // flags: FILE_FLAG_OVERLAPPED for the overlapped I/O of Write and ReadFrame, 0 for a handle
+    // that the caller reads or writes blocking. ReadMode::kBytes keeps the byte read mode that the
+    // library's client keeps.
+    enum class ReadMode { kMessage, kBytes };
+    static RawPipe Open(const std::string& path, DWORD flags = FILE_FLAG_OVERLAPPED,
+                        ReadMode readMode = ReadMode::kMessage);
 
     RawPipe() = default;
-    RawPipe(RawPipe&& other) noexcept;
-    RawPipe& operator=(RawPipe&& other) noexcept;
-    ~RawPipe();
 
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Handle() const { return handle_; }
+    bool Valid() const { return handle_.Valid(); }
+    HANDLE Handle() const { return handle_.Get(); }
     // A field holding the handle, for a library object that binds to its owner's field.
-    HANDLE* Field() { return &handle_; }
-    void Close();
+    HANDLE* Field() { return handle_.Address(); }
+    void Close() { handle_.Reset(); }
 
     // One pipe message. True when written in full.
     bool Write(const void* bytes, size_t count);
@@ -45,8 +52,8 @@ class RawPipe {
     bool PeerGone();
 
   private:
-    explicit RawPipe(HANDLE handle) : handle_(handle) {}
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    explicit RawPipe(UniqueFile handle) : handle_(std::move(handle)) {}
+    UniqueFile handle_;
 };
 
 // Bytes of a recognisable pattern, different for each seed.

@@ -1,5 +1,5 @@
-#include "CSymmetryCrypt.h"
-#include "KeyBlock.h"
+#include "transport/CSymmetryCrypt.h"
+#include "transport/KeyBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,19 @@ TEST(CipherLength, FollowsThePaddingRule) {
     CSymmetryCrypt cipher;
     const struct {
         int32_t len, expected;
-    } cases[] = {{0, 16},     {1, 16},        {6, 16},        {7, 24},       {14, 24},
-                 {15, 32},    {22, 32},       {23, 40},       {65526, 65536}, {65527, 65544},
-                 {-1, 0},     {INT32_MAX, 0}, {INT32_MAX - 17, INT32_MAX - 7}};
+    } cases[] = {{0, 16},
+                 {1, 16},
+                 {6, 16},
+                 {7, 24},
+                 {14, 24},
+                 {15, 32},
+                 {22, 32},
+                 {23, 40},
+                 {65526, 65536},
+                 {65527, 65544},
+                 {-1, 0},
+                 {INT32_MAX, 0},
+                 {INT32_MAX - 17, INT32_MAX - 7}};
     for (const auto& c : cases)
         EXPECT_EQ(cipher.GetEncryptLen(c.len), c.expected) << "len " << c.len;
 }
@@ -58,9 +68,7 @@ TEST(CipherMode, ReproducesTheWorkedExample) {
 
 TEST(CipherMode, DrawsPadPlusThreeRandomNumbers) {
     CSymmetryCrypt cipher(ZeroDraw);
-    const struct {
-        int32_t len, draws;
-    } cases[] = {{0, 9}, {3, 6}, {6, 3}, {7, 10}, {14, 3}};
+    const struct { int32_t len, draws; } cases[] = {{0, 9}, {3, 6}, {6, 3}, {7, 10}, {14, 3}};
     for (const auto& c : cases) {
         g_draws = 0;
         EncryptWith(cipher, Bytes(c.len, 0x5a), kZeroKey);
@@ -120,8 +128,10 @@ TEST(CipherMode, EncryptWithBadArgumentsTouchesNothing) {
         const uint8_t* key;
         uint8_t* out;
         bool nullOutLen;
-    } cases[] = {{nullptr, 4, kZeroKey, out, false}, {msg, 4, nullptr, out, false},
-                 {msg, 4, kZeroKey, nullptr, false}, {msg, -1, kZeroKey, out, false},
+    } cases[] = {{nullptr, 4, kZeroKey, out, false},
+                 {msg, 4, nullptr, out, false},
+                 {msg, 4, kZeroKey, nullptr, false},
+                 {msg, -1, kZeroKey, out, false},
                  {msg, 4, kZeroKey, out, true}};
     for (const auto& c : cases) {
         std::memset(out, 0xaa, sizeof out);
@@ -135,7 +145,7 @@ TEST(CipherMode, EncryptWithBadArgumentsTouchesNothing) {
 
 // A 5-byte message under the zero key: 16 bytes of text, plain length 5.
 class DecryptFailure : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { text = EncryptWith(cipher, {1, 2, 3, 4, 5}, kZeroKey); }
     CSymmetryCrypt cipher;
     Bytes text;

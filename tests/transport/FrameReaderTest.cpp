@@ -1,9 +1,9 @@
-#include "CSymmetryCrypt.h"
-#include "FrameReader.h"
-#include "GreetingCheck.h"
-#include "ChannelSettings.h"
-#include "KeyBlock.h"
-#include "PipeDelivery.h"
+#include "transport/CSymmetryCrypt.h"
+#include "transport/FrameReader.h"
+#include "pipe/GreetingCheck.h"
+#include "transport/ChannelSettings.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +130,7 @@ TEST(GreetingCheckTest, PassesTheGreetingAloneOrWithATerminatingZeroOnly) {
     struct Case {
         const char* what;
         Bytes plain;
-        int32_t result;
+        bool passes;
     };
     Bytes withZero = Greeting(), withByte = Greeting(), withZeroThenMore = Greeting();
     withZero.push_back(0);
@@ -139,24 +139,24 @@ TEST(GreetingCheckTest, PassesTheGreetingAloneOrWithATerminatingZeroOnly) {
     Bytes changed = Greeting();
     changed[11] ^= 1;
     const std::vector<Case> cases = {
-        {"exact", Greeting(), 1},
-        {"zero after", withZero, 1},
-        {"zero then more", withZeroThenMore, 1},
-        {"byte after", withByte, 0},
-        {"prefix", Bytes(kHandshakeGreeting, kHandshakeGreeting + 11), 0},
-        {"changed", changed, 0},
-        {"empty", {}, 0},
-        {"too long for the area", Bytes(GreetingCheck::kPlainAreaSize + 1, 'G'), 0},
+        {"exact", Greeting(), true},
+        {"zero after", withZero, true},
+        {"zero then more", withZeroThenMore, true},
+        {"byte after", withByte, false},
+        {"prefix", Bytes(kHandshakeGreeting, kHandshakeGreeting + 11), false},
+        {"changed", changed, false},
+        {"empty", {}, false},
+        {"too long for the area", Bytes(GreetingCheck::kPlainAreaSize + 1, 'G'), false},
     };
     CSymmetryCrypt cipher;
     for (const Case& c : cases) {
         MemorySource source;
         source.AddFrame(c.plain);
-        EXPECT_EQ(GreetingCheck::Run(source, &cipher), c.result) << c.what;
+        EXPECT_EQ(GreetingCheck::Run(source, &cipher), c.passes) << c.what;
     }
     MemorySource source;
     source.AddFrame(Greeting());
-    EXPECT_EQ(GreetingCheck::Run(source, nullptr), 0) << "no cipher";
+    EXPECT_FALSE(GreetingCheck::Run(source, nullptr)) << "no cipher";
 }
 
 TEST(GreetingCheckTest, AGreetingLongerThanTheAreaAllowsIsNotWrittenBeyondIt) {
@@ -166,7 +166,7 @@ TEST(GreetingCheckTest, AGreetingLongerThanTheAreaAllowsIsNotWrittenBeyondIt) {
     plain.resize(GreetingCheck::kPlainAreaSize + 8, 0);
     MemorySource source;
     source.AddFrame(plain);
-    EXPECT_EQ(GreetingCheck::Run(source, &cipher), 0);
+    EXPECT_FALSE(GreetingCheck::Run(source, &cipher));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "CPipeGameReceive.h"
-#include "CSymmetryCrypt.h"
+#include "transport/CPipeGameReceive.h"
+#include "transport/CSymmetryCrypt.h"
 #include "DebugTextCapture.h"
 #include "MessagePump.h"
-#include "PipeMsgHead.h"
+#include "transport/PipeMsgHead.h"
 #include "RawPipe.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
-#include "CPipeGameSend.h"
-#include "CSymmetryCrypt.h"
-#include "KeyBlock.h"
-#include "PipeMsgHead.h"
+#include "transport/CPipeGameSend.h"
+#include "RawPipe.h"
+#include "transport/CSymmetryCrypt.h"
+#include "transport/KeyBlock.h"
+#include "transport/PipeMsgHead.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <algorithm>
 #include <future>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,30 +19,23 @@ using Bytes = std::vector<uint8_t>;
 
 // A message-mode pipe: the sender writes into the server end, the test reads the client end raw.
 class SenderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static int serial = 0;
         char name[96];
         std::snprintf(name, sizeof name, "\\\\.\\pipe\\vexlor_sender_test_%lu_%d",
                       GetCurrentProcessId(), ++serial);
-        pipe = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096,
-                                4096, 0, nullptr);
-        ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-        peer = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-        ASSERT_NE(peer, INVALID_HANDLE_VALUE);
-        DWORD mode = PIPE_READMODE_MESSAGE;
-        SetNamedPipeHandleState(peer, &mode, nullptr, nullptr);
-        sender.Init(&pipe, &cipher);
+        pipe = RawPipe::CreateServer(name);
+        ASSERT_TRUE(pipe.Valid());
+        peer = RawPipe::Open(name, 0); // blocking: the reads below take no OVERLAPPED
+        ASSERT_TRUE(peer.Valid());
+        sender.Init(pipe.Field(), &cipher);
     }
 
     void TearDown() override {
         sender.Close();
-        if (peer != INVALID_HANDLE_VALUE)
-            CloseHandle(peer);
-        if (pipe != INVALID_HANDLE_VALUE)
-            CloseHandle(pipe);
+        peer.Close();
+        pipe.Close();
     }
 
     // Reads count pipe messages on a thread of its own, so large writes can complete. Gives up
@@ -56,7 +51,7 @@ protected:
                 }
                 Bytes buf(70000);
                 DWORD n = 0;
-                if (!ReadFile(peer, buf.data(), DWORD(buf.size()), &n, nullptr))
+                if (!ReadFile(peer.Handle(), buf.data(), DWORD(buf.size()), &n, nullptr))
                     break;
                 buf.resize(n);
                 messages.push_back(buf);
@@ -67,14 +62,14 @@ protected:
 
     DWORD BytesWaiting() {
         DWORD avail = 0;
-        PeekNamedPipe(peer, nullptr, 0, nullptr, &avail, nullptr);
+        PeekNamedPipe(peer.Handle(), nullptr, 0, nullptr, &avail, nullptr);
         return avail;
     }
 
     CSymmetryCrypt cipher;
     CPipeGameSend sender;
-    HANDLE pipe = INVALID_HANDLE_VALUE;
-    HANDLE peer = INVALID_HANDLE_VALUE;
+    RawPipe pipe;
+    RawPipe peer;
 };
 
 TEST_F(SenderTest, EachFrameIsAHeadMessageThenABodyThatDecryptsToTheMessage) {
@@ -100,7 +95,8 @@ TEST_F(SenderTest, EachFrameIsAHeadMessageThenABodyThatDecryptsToTheMessage) {
         Bytes plain(len + 1);
         int32_t outLen = len;
         const KeyBlock key;
-        ASSERT_EQ(1, cipher.Decrypt(got[1].data(), head.bodyLen, key.Data(), plain.data(), &outLen));
+        ASSERT_EQ(1,
+                  cipher.Decrypt(got[1].data(), head.bodyLen, key.Data(), plain.data(), &outLen));
         ASSERT_EQ(outLen, len);
         EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + len, msg.begin())) << "len " << len;
     }
@@ -126,17 +122,17 @@ TEST_F(SenderTest, UnboundOrInvalidHandleSendsNothing) {
     EXPECT_EQ(0, other.Send(3, msg));
 
     CPipeGameSend noCipher;
-    noCipher.Init(&pipe, nullptr);
+    noCipher.Init(pipe.Field(), nullptr);
     EXPECT_EQ(0, noCipher.Send(3, msg));
     EXPECT_EQ(BytesWaiting(), 0u);
 }
 
 TEST_F(SenderTest, ReadsTheOwnersHandleAtEverySend) {
     const uint8_t msg[3] = {1, 2, 3};
-    const HANDLE saved = pipe;
-    pipe = INVALID_HANDLE_VALUE; // the owner closed its pipe
+    HANDLE* field = pipe.Field();
+    const HANDLE saved = std::exchange(*field, INVALID_HANDLE_VALUE); // the owner closed its pipe
     EXPECT_EQ(0, sender.Send(3, msg));
-    pipe = saved;
+    *field = saved;
     auto frames = ReadMessages(2);
     EXPECT_EQ(1, sender.Send(3, msg));
     EXPECT_EQ(frames.get().size(), 2u);
@@ -152,7 +148,7 @@ TEST_F(SenderTest, PeerThatNeverReadsFailsTheSendWithinTheBound) {
     while (BytesWaiting() > 0) {
         Bytes buf(70000);
         DWORD n = 0;
-        ReadFile(peer, buf.data(), DWORD(buf.size()), &n, nullptr);
+        ReadFile(peer.Handle(), buf.data(), DWORD(buf.size()), &n, nullptr);
     }
     auto frames = ReadMessages(2);
     EXPECT_EQ(1, sender.Send(4, msg.data()));
@@ -163,7 +159,7 @@ TEST_F(SenderTest, InitAgainClosesTheEarlierEvent) {
     DWORD before = 0, after = 0;
     GetProcessHandleCount(GetCurrentProcess(), &before);
     for (int i = 0; i < 20; ++i)
-        sender.Init(&pipe, &cipher);
+        sender.Init(pipe.Field(), &cipher);
     GetProcessHandleCount(GetCurrentProcess(), &after);
     EXPECT_EQ(after, before);
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include "win32/UniqueEvent.h"
+#include "win32/UniqueHandle.h"
+
 #include <windows.h>
 
 // Owns one worker thread and the manual-reset event that tells it to stop. The worker must
@@ -16,8 +19,8 @@ class WorkerThread {
     // param is then still the caller's. A worker still running is joined first.
     bool Start(LPTHREAD_START_ROUTINE proc, void* param, HANDLE* stopSlot);
     // The event the worker watches; null when no worker was started.
-    HANDLE StopEvent() const { return stop_; }
-    bool Running() const { return thread_ != nullptr; }
+    HANDLE StopEvent() const { return stop_.Get(); }
+    bool Running() const { return thread_.Valid(); }
     // Asks the worker to stop.
     void Stop();
     // Stops the worker, waits until it has ended and releases the thread and the event.
@@ -26,8 +29,6 @@ class WorkerThread {
     void WaitEnded();
 
   private:
-    void Release();
-
-    HANDLE thread_ = nullptr;
-    HANDLE stop_ = nullptr;
+    UniqueHandle thread_;
+    UniqueEvent stop_;
 };

@@ -1,20 +1,20 @@
-#include "ProcessUser.h"
-#include "ScopedHandle.h"
+#include "win32/ProcessUser.h"
+#include "win32/UniqueHandle.h"
 
 ProcessUser ProcessUser::OfCurrentProcess() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return ProcessUser();
-    const ScopedHandle owned(token);
+    const UniqueHandle owned(token);
     return OfToken(token);
 }
 
 ProcessUser ProcessUser::OfProcess(DWORD pid) {
-    const ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     HANDLE token = nullptr;
     if (!process.Valid() || !OpenProcessToken(process.Get(), TOKEN_QUERY, &token))
         return ProcessUser();
-    const ScopedHandle owned(token);
+    const UniqueHandle owned(token);
     return OfToken(token);
 }
 

@@ -1,4 +1,4 @@
-#include "FormatWndClassName.h"
+#include "win32/FormatWndClassName.h"
 
 #include <cstdarg>
 #include <cstdio>

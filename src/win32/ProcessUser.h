@@ -1,5 +1,5 @@
 #pragma once
-#include "LocalMemory.h"
+#include "win32/LocalMemory.h"
 
 #include <windows.h>
 

@@ -1,5 +1,0 @@
-#include "DebugText.h"
-
-#include <windows.h>
-
-void DebugText(const char* text) { OutputDebugStringA(text); }

@@ -1,0 +1,33 @@
+#include "win32/WorkerThread.h"
+
+bool WorkerThread::Start(LPTHREAD_START_ROUTINE proc, void* param, HANDLE* stopSlot) {
+    Join();
+    stop_ = UniqueEvent::Manual();
+    if (!stop_.Valid())
+        return false;
+    *stopSlot = stop_.Get();
+    thread_.Reset(CreateThread(nullptr, 0, proc, param, 0, nullptr));
+    if (!thread_.Valid()) {
+        stop_.Close();
+        return false;
+    }
+    return true;
+}
+
+void WorkerThread::Stop() {
+    stop_.Set();
+}
+
+void WorkerThread::Join() {
+    Stop();
+    WaitEnded();
+}
+
+void WorkerThread::WaitEnded() {
+    if (thread_.Valid()) {
+        // No time-out: every blocking wait of a worker includes the stop event.
+        WaitForSingleObject(thread_.Get(), INFINITE);
+    }
+    thread_.Reset();
+    stop_.Close();
+}

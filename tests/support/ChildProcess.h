@@ -1,0 +1,40 @@
+#pragma once
+#include "win32/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <string>
+
+// A program started by a test or the benchmark: waited for with a bound, killed if it still runs
+// when the object goes, so no run leaves a process behind. It inherits no handle: a peer must
+// hold nothing of ours but what it opens itself.
+class ChildProcess {
+  public:
+    // The exit code of a killed process.
+    static constexpr UINT kKilledExitCode = 9;
+    // How long Kill waits for a killed process to be gone.
+    static constexpr DWORD kKillWaitMs = 10000;
+
+    ChildProcess() = default;
+    ~ChildProcess() { Kill(); }
+    ChildProcess(ChildProcess&&) = default;
+    ChildProcess& operator=(ChildProcess&&) = default;
+
+    // Runs commandLine, whose first word names the program; exe is its path, or null to have the
+    // system find the program by that first word. A process still held is killed first.
+    bool Start(const char* exe, const std::string& commandLine);
+    // Runs another copy of this program with arguments.
+    bool StartSelf(const std::string& arguments);
+    // The path of this program and its folder (ending in a separator).
+    static std::string OwnPath();
+    static std::string OwnFolder();
+
+    bool Started() const { return process_.Valid(); }
+    // The exit code once the process has ended within ms; -1 when it has not.
+    int Wait(DWORD ms);
+    // Ends the process wherever it stands, unless it has ended, and waits until it is gone.
+    void Kill();
+
+  private:
+    UniqueHandle process_;
+};
