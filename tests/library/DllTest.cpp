@@ -2,6 +2,7 @@
 #include "HelperWindows.h"
 #include "MessagePump.h"
 #include "ProcMsgLibrary.h"
+#include "RawPipe.h"
 #include "win32/UniqueHandle.h"
 
 #include <gtest/gtest.h>
@@ -127,12 +128,6 @@ int ThreadCount() {
     return count;
 }
 
-DWORD HandleCount() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
-}
-
 // Bytes in use on every heap of the process.
 size_t HeapBytesInUse() {
     HANDLE heaps[64];
@@ -181,7 +176,8 @@ TEST_P(DllUnloadTest, TheContractPathLeavesNothingBehind) {
     ContractCycle(GetParam());
     const size_t loadCost = BareLoadCost();
     const int threads = ThreadCount();
-    const DWORD handles = HandleCount();
+    const DWORD handles = ProcessHandleCount();
+    ASSERT_GT(handles, 0u) << "a count that sees no handle proves nothing";
     const DWORD guiObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     // No SCOPED_TRACE here: its first use starts a thread of the test framework's own.
     for (int cycle = 0; cycle < 5; ++cycle) {
@@ -189,7 +185,7 @@ TEST_P(DllUnloadTest, TheContractPathLeavesNothingBehind) {
         ContractCycle(GetParam());
         // A thread that has ended may still be counted for a moment.
         EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }, 5000)) << cycle;
-        EXPECT_EQ(HandleCount(), handles) << cycle;
+        EXPECT_EQ(ProcessHandleCount(), handles) << cycle;
         EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), guiObjects) << cycle;
         EXPECT_EQ(HeapBytesInUse() - heapBefore, loadCost) << cycle;
     }

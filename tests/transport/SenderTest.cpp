@@ -156,12 +156,11 @@ TEST_F(SenderTest, PeerThatNeverReadsFailsTheSendWithinTheBound) {
 }
 
 TEST_F(SenderTest, InitAgainClosesTheEarlierEvent) {
-    DWORD before = 0, after = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &before);
+    const DWORD before = ProcessHandleCount();
+    ASSERT_GT(before, 0u) << "a count that sees no handle proves nothing";
     for (int i = 0; i < 20; ++i)
         sender.Init(pipe.Field(), &cipher);
-    GetProcessHandleCount(GetCurrentProcess(), &after);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(ProcessHandleCount(), before);
 }
 
 } // namespace
