@@ -2,7 +2,6 @@
 #include "transport/KeyBlock.h"
 #include "transport/PipeMsgHead.h"
 
-#include <memory>
 #include <new>
 
 CPipeGameSend::~CPipeGameSend() {
@@ -22,6 +21,16 @@ void CPipeGameSend::Close() {
     overlapped_.BindEvent(nullptr);
     pipeHandle_ = nullptr;
     cipher_ = nullptr;
+    body_.reset();
+    bodyRoom_ = 0;
+}
+
+uint8_t* CPipeGameSend::BodyRoom(int32_t len) {
+    if (len > bodyRoom_) {
+        body_.reset(new (std::nothrow) uint8_t[len]);
+        bodyRoom_ = body_ ? len : 0;
+    }
+    return body_.get();
 }
 
 int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
@@ -32,18 +41,18 @@ int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
         return 0;
 
     const int32_t encLen = cipher_->GetEncryptLen(len);
-    std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[encLen]);
+    uint8_t* const body = BodyRoom(encLen);
     if (!body)
         return 0;
     int32_t outLen = encLen;
     {
         const KeyBlock key;
-        cipher_->Encrypt(data, len, key.Data(), body.get(), &outLen);
+        cipher_->Encrypt(data, len, key.Data(), body, &outLen);
     }
     const PipeMsgHead head{outLen, 0, 0};
     if (!Write(&head, sizeof head))
         return 0;
-    return Write(body.get(), DWORD(outLen)) ? 1 : 0;
+    return Write(body, DWORD(outLen)) ? 1 : 0;
 }
 
 bool CPipeGameSend::Write(const void* bytes, DWORD count) {
