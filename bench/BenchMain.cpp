@@ -1,6 +1,7 @@
 // The benchmark: the cipher against its bare block function, the raw pipe, and (on Windows)
 // the channel through the DLL, run side by side, printed as one table and written as CSV.
-//   vexlor_bench [--reps N] [--warmup N] [--parts cipher,raw,raw+cipher,raw+hop,channel,connect]
+//   vexlor_bench [--reps N] [--warmup N]
+//                [--parts cipher,raw,raw+cipher,raw+hop,channel,connect,costs]
 //                [--csv FILE] [--merge FILE] [--goals FILE]
 //   vexlor_bench --peer raw|raw+cipher|raw+hop|channel NAME   (started by the driver itself)
 #include "BenchTable.h"
@@ -23,6 +24,7 @@
 #include "HeapCounter.h"
 #include "HopLink.h"
 #include "LinkBench.h"
+#include "MessageCostBench.h"
 #include "ChildProcess.h"
 #include "ProcessMemory.h"
 #include "RawPipeLink.h"
@@ -35,7 +37,7 @@ namespace {
 struct Options {
     int reps = 9;
     int warmup = 1;
-    std::string parts = "cipher,raw,raw+cipher,raw+hop,channel,connect";
+    std::string parts = "cipher,raw,raw+cipher,raw+hop,channel,connect,costs";
     std::string csv;
     std::string merge;
     std::string goals;
@@ -276,6 +278,9 @@ int main(int argc, char** argv) {
     ConnectBench connect;
     if (Wants(options, "connect"))
         parts.push_back(&connect);
+    MessageCostBench costs;
+    if (Wants(options, "costs"))
+        parts.push_back(&costs);
 #endif
 
     bool ok = true;

@@ -10,12 +10,20 @@ ChannelServerLink::~ChannelServerLink() {
     }
 }
 
-bool ChannelServerLink::Listen(std::string& shortName) {
+bool ChannelServerLink::Make() {
+    if (object_)
+        return true;
     object_ = CreateServerProcMsgObject();
     if (!object_)
         return false;
     object_->Init();
     object_->AddEvent(this);
+    return true;
+}
+
+bool ChannelServerLink::Listen(std::string& shortName) {
+    if (!Make())
+        return false;
     char name[32] = {};
     if (object_->CreatePipe(name, sizeof name) != ProcMsgOk)
         return false;

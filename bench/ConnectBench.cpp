@@ -22,7 +22,7 @@ constexpr int kPerConnection = 3; // the server's connection and the two receive
 
 const ConnectBench::FigureRow kFigures[] = {
     {ConnectBench::kChannel, &ConnectBench::Figures::channel},
-    {"channel: server listening", &ConnectBench::Figures::listen},
+    {"channel: CreatePipe, WaitConnect", &ConnectBench::Figures::listen},
     {"channel: client Connect", &ConnectBench::Figures::clientConnect},
     {"channel: to server OnConnected", &ConnectBench::Figures::serverDone},
     {ConnectBench::kRaw, &ConnectBench::Figures::raw},
@@ -61,10 +61,12 @@ bool ConnectBench::Count(bool ok) {
 }
 
 bool ConnectBench::ChannelOnce(Figures& f) {
-    // Made and released outside the timing.
+    // From CreatePipe on: the server object is made, and both links released, untimed.
     ChannelServerLink server;
     ChannelClientLink client;
     std::string name;
+    if (!server.Make())
+        return false;
     const Stopwatch watch;
     bool ok = server.Listen(name);
     f.listen = watch.Seconds() * 1e6;

@@ -11,7 +11,7 @@
 class ConnectBench : public IBenchPart {
   public:
     static constexpr const char* kGroup = "connect";
-    static constexpr const char* kChannel = "channel, until both OnConnected";
+    static constexpr const char* kChannel = "channel, CreatePipe to both OnConnected";
     static constexpr const char* kRaw = "raw, create to 12-byte exchange";
     static constexpr const char* kWindows = "3 hidden windows, class and window";
     static constexpr const char* kThreads = "3 threads created";
