@@ -73,7 +73,8 @@ int32_t CPipeClient::Connect(const char* shortName) {
         return 0;
     }
     BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
-    const int32_t sent = sender->Send(int32_t(kHandshakeGreetingLen), kHandshakeGreeting);
+    const int32_t sent = SendOnChannel(sender, int32_t(kHandshakeGreetingLen), kHandshakeGreeting,
+                                       [this] { ClosePipe(); });
     if (eventHandler)
         eventHandler->OnConnected();
     return sent;
@@ -82,7 +83,7 @@ int32_t CPipeClient::Connect(const char* shortName) {
 int32_t CPipeClient::SendData(int32_t length, const uint8_t* data) {
     if (!IsConnected())
         return 0;
-    return sender->Send(length, data);
+    return SendOnChannel(sender, length, data, [this] { ClosePipe(); });
 }
 
 int32_t CPipeClient::IsConnected() {

@@ -104,7 +104,7 @@ int32_t CPipeServer::CreatePipe(const char* path) {
 int32_t CPipeServer::SendData(int32_t length, const uint8_t* data) {
     if (!data || !IsConnected())
         return 0;
-    return sender->Send(length, data);
+    return SendOnChannel(sender, length, data, [this] { ClosePipeHandle(); });
 }
 
 int32_t CPipeServer::IsConnected() {
@@ -206,7 +206,9 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
 
 LRESULT CALLBACK CPipeServer::PipeServerWndProc(HWND hwnd, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
-    if (message == WM_PIPE_CONNECT_DONE && wParam)
+    // Only this window's own controller: another process may post anything here.
+    if (message == WM_PIPE_CONNECT_DONE && wParam &&
+        reinterpret_cast<void*>(wParam) == HiddenWindow::OwnerOf(hwnd))
         reinterpret_cast<CPipeServer*>(wParam)->OnConnectDone();
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }

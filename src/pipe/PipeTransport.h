@@ -11,6 +11,18 @@ void CreatePipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
 // this shape is deliberate, closing the field stops sends at once. The receiver reports to handler.
 void BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE* pipeField,
                        CSymmetryCrypt* cipher, CPipeGameReceiveEventHandler* handler);
+// Sends one message on a bound sender. A frame cut short leaves the peer's reader out of step, so
+// the channel ends there: closePipe stops the receiver's reader, which reports the break as for
+// any other, once, and closes the pipe; the peer reads the whole frames before it and then the end.
+template <class ClosePipe>
+int32_t SendOnChannel(CPipeGameSend* sender, int32_t length, const uint8_t* data,
+                      ClosePipe closePipe) {
+    if (sender->Send(length, data))
+        return 1;
+    if (sender->Cut())
+        closePipe();
+    return 0;
+}
 // Unbinds and destroys the sender, then the receiver (its reader ends first), then the cipher.
 void DestroyPipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
                           CPipeGameReceive*& receiver);

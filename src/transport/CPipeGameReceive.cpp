@@ -8,6 +8,7 @@
 #include <new>
 
 int32_t g_nReceiveWndCount = 0;
+CPipeGameReceive::PostMessageFn CPipeGameReceive::s_postMessage = &PostMessageA;
 
 namespace {
 
@@ -23,12 +24,33 @@ struct ReceiveThreadParams {
     CPipeGameReceive* receiver;
     CEncryptBase* cipher;
     QueueBudget* budget;
+    std::atomic<bool>* brokenOwed;
     HANDLE stop;
 };
 
-void PostBroken(HWND window, CPipeGameReceive* receiver, const char* text) {
-    if (IsWindow(window))
-        PostMessageA(window, WM_PIPE_BROKEN, reinterpret_cast<WPARAM>(receiver), 0);
+// How often a reader whose post was refused tries again.
+constexpr DWORD kPostRetryMs = 10;
+// The timer that carries an end the reader could not post.
+constexpr UINT_PTR kBrokenTimerId = 1;
+
+// Posts to the owner's window, waiting while its queue is full (Windows takes 10000 posted
+// messages per thread, for all the connections of that thread). False when the window is gone,
+// or when the reader is stopped before there is room.
+bool PostWhenRoom(const ReceiveThreadParams& p, UINT message, LPARAM lParam) {
+    for (;;) {
+        if (CPipeGameReceive::s_postMessage(p.window, message, reinterpret_cast<WPARAM>(p.receiver),
+                                            lParam))
+            return true;
+        if (!IsWindow(p.window) || WaitForSingleObject(p.stop, kPostRetryMs) == WAIT_OBJECT_0)
+            return false;
+    }
+}
+
+// The end of the stream is never lost: one the reader could not post before it was stopped is
+// owed, and the owner delivers it once the reader has ended (StopReader).
+void PostBroken(const ReceiveThreadParams& p, const char* text) {
+    if (IsWindow(p.window) && !PostWhenRoom(p, WM_PIPE_BROKEN, 0) && IsWindow(p.window))
+        p.brokenOwed->store(true);
     DebugText(text);
 }
 
@@ -52,7 +74,7 @@ void CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
         return;
 
     ReceiveThreadParams* params = new (std::nothrow) ReceiveThreadParams{
-        event_.Get(), *pipeHandle_, window_.Get(), this, cipher_, &budget_, nullptr};
+        event_.Get(), *pipeHandle_, window_.Get(), this, cipher_, &budget_, &brokenOwed_, nullptr};
     if (!params)
         return;
     if (!reader_.Start(&ReceiveThreadProc, params, &params->stop))
@@ -73,14 +95,14 @@ DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
         case FrameReader::Result::kFrame:
             break;
         case FrameReader::Result::kShortHead:
-            PostBroken(p.window, p.receiver, kBreakText);
+            PostBroken(p, kBreakText);
             return 0;
         case FrameReader::Result::kHeadFailed:
         case FrameReader::Result::kOversize: // nothing more will be read: the owner must know
-            PostBroken(p.window, p.receiver, kHeadText);
+            PostBroken(p, kHeadText);
             return 0;
         case FrameReader::Result::kBodyFailed:
-            PostBroken(p.window, p.receiver, kDataText);
+            PostBroken(p, kDataText);
             DebugText(kDataText);
             return 0;
         }
@@ -93,38 +115,55 @@ DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
             continue;
         const LONG units = QueueUnits(PipeDeliveryLength(record.get()));
         if (!p.budget->Take(units, p.stop)) {
-            PostBroken(p.window, p.receiver, kHeadText); // stopped while the owner was busy
+            PostBroken(p, kHeadText); // stopped while the owner was busy
             return 0;
         }
-        if (PostMessageA(p.window, WM_PIPE_DATA, reinterpret_cast<WPARAM>(p.receiver),
-                         reinterpret_cast<LPARAM>(record.get())))
-            record.release(); // the window procedure frees it now
-        else
+        if (!PostWhenRoom(p, WM_PIPE_DATA, reinterpret_cast<LPARAM>(record.get()))) {
             p.budget->Give(units);
+            PostBroken(p, kDataText); // stopped, or the window went, while the queue was full
+            return 0;
+        }
+        record.release(); // the window procedure frees it now
     }
 }
 
 LRESULT CALLBACK CPipeGameReceive::ReceiveWndProc(HWND hwnd, UINT message, WPARAM wParam,
                                                   LPARAM lParam) {
+    if (message == WM_TIMER && wParam == kBrokenTimerId) {
+        // Only a timer that StopReader set: anyone can post a WM_TIMER.
+        CPipeGameReceive* owner = static_cast<CPipeGameReceive*>(HiddenWindow::OwnerOf(hwnd));
+        if (owner && owner->brokenTimer_) {
+            KillTimer(hwnd, kBrokenTimerId);
+            owner->brokenTimer_ = false;
+            owner->FireBroken();
+        }
+        return 0;
+    }
     CPipeGameReceive* receiver = reinterpret_cast<CPipeGameReceive*>(wParam);
+    // Any process of the desktop can post to this window: only our own reader's messages name
+    // this window's receiver, and anything else is left alone, its lParam untouched.
+    if ((message == WM_PIPE_DATA || message == WM_PIPE_BROKEN) &&
+        (!receiver || receiver != HiddenWindow::OwnerOf(hwnd)))
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     if (message == WM_PIPE_DATA) {
         if (!lParam)
             return 1;
         std::unique_ptr<uint8_t[]> record(reinterpret_cast<uint8_t*>(lParam));
-        if (receiver) {
-            // Given back first: the handler may close the receiver.
-            receiver->budget_.Give(QueueUnits(PipeDeliveryLength(record.get())));
-            receiver->FireData(PipeDeliveryLength(record.get()), PipeDeliveryData(record.get()));
-        }
+        // Given back first: the handler may close the receiver.
+        receiver->budget_.Give(QueueUnits(PipeDeliveryLength(record.get())));
+        receiver->FireData(PipeDeliveryLength(record.get()), PipeDeliveryData(record.get()));
     } else if (message == WM_PIPE_BROKEN) {
-        if (receiver)
-            receiver->FireBroken();
+        receiver->FireBroken();
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 void CPipeGameReceive::StopReader() {
     reader_.Join();
+    // A timer message comes only once no posted message waits in the queue: the owed end
+    // arrives after every message that the reader posted before it.
+    if (brokenOwed_.exchange(false) && window_.Exists() && !brokenTimer_)
+        brokenTimer_ = SetTimer(window_.Get(), kBrokenTimerId, 0, nullptr) != 0;
 }
 
 void CPipeGameReceive::DropQueuedDeliveries() {
@@ -139,6 +178,7 @@ void CPipeGameReceive::Close() {
     DropQueuedDeliveries();
     window_.Destroy();
     budget_.Close();
+    brokenTimer_ = false; // went with the window
     CloseEvent();
     pipeHandle_ = nullptr;
     cipher_ = nullptr;

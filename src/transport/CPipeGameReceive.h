@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 
 // Numbers the delivery window classes of the process; the first window is number 1.
@@ -34,6 +35,11 @@ class CPipeGameReceive final {
     static constexpr LONG kQueueBudgetUnits = 1024;
     static LONG QueueUnits(int32_t length) { return 1 + length / 4096; }
 
+    // The call that posts to the owner's window; a test may put one in front that finds the
+    // queue full, as Windows does at 10000 messages (Wine has no such limit).
+    using PostMessageFn = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+    static PostMessageFn s_postMessage;
+
     CPipeGameReceive() = default;
     CPipeGameReceive(const CPipeGameReceive&) = delete;
     CPipeGameReceive& operator=(const CPipeGameReceive&) = delete;
@@ -52,7 +58,8 @@ class CPipeGameReceive final {
     virtual void ClearEventHandler();
 
     // Ends the reader and waits for it; it posts WM_PIPE_BROKEN on its way out if the window
-    // exists. Safe to call at any time, also when no reader runs.
+    // exists (or, when the queue stayed full, leaves it owed, and the owed end comes from the
+    // window's timer instead). Safe to call at any time, also when no reader runs.
     void StopReader();
 
   private:
@@ -65,6 +72,8 @@ class CPipeGameReceive final {
     HANDLE* pipeHandle_ = nullptr;
     UniqueEvent event_;
     QueueBudget budget_{kQueueBudgetUnits};
+    std::atomic<bool> brokenOwed_{false}; // set by a stopped reader whose end was not posted
+    bool brokenTimer_ = false;            // the owed end's timer is set
     CEncryptBase* cipher_ = nullptr;
     CPipeGameReceiveEventHandler* eventHandler_ = nullptr;
 };

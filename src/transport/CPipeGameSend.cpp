@@ -14,6 +14,7 @@ void CPipeGameSend::Init(HANDLE* pipeHandle, CEncryptBase* cipher) {
     writeEvent_ = UniqueEvent::Manual(); // a reconnect binds again; the earlier event goes
     overlapped_.BindEvent(writeEvent_.Get());
     cipher_ = cipher;
+    cut_ = false;
 }
 
 void CPipeGameSend::Close() {
@@ -21,6 +22,7 @@ void CPipeGameSend::Close() {
     overlapped_.BindEvent(nullptr);
     pipeHandle_ = nullptr;
     cipher_ = nullptr;
+    cut_ = false;
     body_.reset();
     bodyRoom_ = 0;
 }
@@ -34,7 +36,7 @@ uint8_t* CPipeGameSend::BodyRoom(int32_t len) {
 }
 
 int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
-    if (!cipher_ || !pipeHandle_ || !writeEvent_.Valid())
+    if (!cipher_ || !pipeHandle_ || !writeEvent_.Valid() || cut_)
         return 0;
     // A longer message would be announced but never read: the peer's reader stops at its head.
     if (!data || len < 0 || len > kMaxMessageLen)
@@ -50,9 +52,16 @@ int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
         cipher_->Encrypt(data, len, key.Data(), body, &outLen);
     }
     const PipeMsgHead head{outLen, 0, 0};
-    if (!Write(&head, sizeof head))
+    if (!Write(&head, sizeof head)) {
+        // A head that went nowhere leaves the stream as it was; any part of one does not.
+        cut_ = overlapped_.Transferred() > 0;
         return 0;
-    return Write(body, DWORD(outLen)) ? 1 : 0;
+    }
+    if (!Write(body, DWORD(outLen))) {
+        cut_ = true;
+        return 0;
+    }
+    return 1;
 }
 
 bool CPipeGameSend::Write(const void* bytes, DWORD count) {

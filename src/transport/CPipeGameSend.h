@@ -22,10 +22,15 @@ class CPipeGameSend {
     virtual ~CPipeGameSend();
 
     // 1 when head and body were written in full; 0 otherwise, with nothing written for a null
-    // data pointer or a length outside 0..kMaxMessageLen.
+    // data pointer or a length outside 0..kMaxMessageLen, or once a frame was cut (Cut).
     virtual int32_t Send(int32_t len, const uint8_t* data);
     virtual void Init(HANDLE* pipeHandle, CEncryptBase* cipher);
     virtual void Close();
+
+    // True once a frame was begun but not finished (a write failed, timed out or was cancelled
+    // after part of it went out): the peer would read the next head as the rest of this body, so
+    // no frame follows on this binding. The owner ends the channel then; Init starts afresh.
+    bool Cut() const { return cut_; }
 
   private:
     bool Write(const void* bytes, DWORD count);
@@ -40,4 +45,5 @@ class CPipeGameSend {
     UniqueEvent writeEvent_;
     OverlappedCall overlapped_;
     CEncryptBase* cipher_ = nullptr;
+    bool cut_ = false;
 };

@@ -1,4 +1,5 @@
 // The DLL as a host loads it: its exports, and what loading and unloading leave behind.
+#include "ForgedMessages.h"
 #include "HelperWindows.h"
 #include "MessagePump.h"
 #include "ProcMsgLibrary.h"
@@ -47,6 +48,7 @@ TEST(DllExportTest, EachFunctionIsExportedByNameAndByItsOrdinal) {
 class Observer : public IServerProcMsgObjectEventHandler, public IClientProcMsgObjectEventHandler {
   public:
     bool serverConnected = false, clientConnected = false;
+    int disconnected = 0;
     IServerProcMsgObject* server = nullptr;
     std::string serverGot, clientGot;
 
@@ -55,13 +57,13 @@ class Observer : public IServerProcMsgObjectEventHandler, public IClientProcMsgO
         serverConnected = true;
     }
     void OnConnectFailed(IServerProcMsgObject*, ProcMsgResult) override {}
-    void OnDisconnected(IServerProcMsgObject*) override {}
+    void OnDisconnected(IServerProcMsgObject*) override { ++disconnected; }
     void OnReceive(IServerProcMsgObject*, int32_t n, const void* d) override {
         serverGot.assign(static_cast<const char*>(d), size_t(n));
     }
     void OnConnected(IClientProcMsgObject*) override { clientConnected = true; }
     void OnConnectFailed(IClientProcMsgObject*, ProcMsgResult) override {}
-    void OnDisconnected(IClientProcMsgObject*) override {}
+    void OnDisconnected(IClientProcMsgObject*) override { ++disconnected; }
     void OnReceive(IClientProcMsgObject*, int32_t n, const void* d) override {
         clientGot.assign(static_cast<const char*>(d), size_t(n));
     }
@@ -113,6 +115,25 @@ TEST(DllObjectTest, ObserversGetThePointerTheCreateFunctionReturned) {
     Pair pair(library);
     pair.server->FireConnected();
     EXPECT_EQ(pair.observer.server, pair.server);
+    pair.Release();
+}
+
+// Another process of the desktop may post anything to the library's windows: a host whose pair is
+// connected neither crashes nor hears anything from forged messages, and goes on as before.
+TEST(DllObjectTest, ForgedMessagesToThePipeWindowsDeliverNothing) {
+    ProcMsgLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    Pair pair(library);
+    pair.Connect();
+    ASSERT_GT(PostForgedPipeMessages(), 0);
+    PumpFor(200);
+    EXPECT_EQ(pair.observer.disconnected, 0);
+    EXPECT_TRUE(pair.observer.serverGot.empty());
+    EXPECT_TRUE(pair.observer.clientGot.empty());
+    EXPECT_EQ(pair.server->IsConnected(), 1);
+    EXPECT_EQ(pair.client->IsConnected(), 1);
+    pair.Exchange();
+    EXPECT_EQ(pair.observer.disconnected, 0);
     pair.Release();
 }
 

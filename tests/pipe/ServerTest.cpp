@@ -5,6 +5,7 @@
 #include "win32/ProcessUser.h"
 #include "RawPipe.h"
 #include "ServerUnderTest.h"
+#include "ForgedMessages.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
@@ -165,6 +166,28 @@ TEST_F(ServerTest, APeerThatGoesIsReportedAndTheServerStaysConnectedUntilClosePi
     EXPECT_EQ(server.IsConnected(), 0);
     PumpFor(100);
     EXPECT_EQ(events.disconnected, 1);
+}
+
+// Another process may post anything to the server's windows, while the attempt waits and once it
+// is connected: nothing that does not name the window's own object completes or reports anything.
+TEST_F(ServerTest, MessagesThatDoNotNameTheServerAreLeftAlone) {
+    CreateAndWait();
+    ASSERT_GT(PostForgedPipeMessages(), 0);
+    PumpFor(200);
+    EXPECT_EQ(events.Outcomes(), 0);
+    peer = RawPipe::Open(name.path);
+    ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
+    ASSERT_TRUE(subject.PumpUntilOutcome(kWaitMs));
+    ASSERT_EQ(events.connected, 1);
+    ASSERT_GT(PostForgedPipeMessages(), 0);
+    PumpFor(200);
+    ASSERT_TRUE(peer.WriteFrame(PatternBytes(5)));
+    ASSERT_TRUE(PumpUntil([&] { return events.received.size() == 1; }, kWaitMs));
+    EXPECT_EQ(events.received[0], PatternBytes(5));
+    EXPECT_EQ(events.connected, 1);
+    EXPECT_TRUE(events.failed.empty());
+    EXPECT_EQ(events.disconnected, 0);
+    EXPECT_EQ(server.IsConnected(), 1);
 }
 
 TEST_F(ServerTest, ClosePipeReportsTheDisconnectionFromTheMessageLoop) {

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -28,6 +29,11 @@ using Steps = std::vector<std::string>;
 
 constexpr DWORD kEventTimeoutMs = 20000;
 constexpr DWORD kPeerExitMs = 20000;
+// The peer host that goes busy, built on the same kind of channel end as this executable's.
+#ifndef VEXLOR_STALL_PEER
+#define VEXLOR_STALL_PEER "stall_peer"
+#endif
+constexpr const char* kStallPeer = VEXLOR_STALL_PEER;
 // Full counts are for scripts/reliability (VEXLOR_FULL_COUNTS=1); ctest runs the same cases
 // with fewer messages.
 bool FullCounts() {
@@ -230,9 +236,9 @@ TEST_P(HostilePeerTest, PeerKilledMidStreamLosesNothingThatArrived) {
     ExpectFreshConnectionWorks();
 }
 
-// The peer stays connected and reads nothing: the pipe's buffers fill, a send fails after the
-// bounded wait and gives the host thread back; the connection still exists, so IsConnected says
-// so, and the end arrives when the peer goes.
+// The peer stays connected and reads nothing: the pipe's buffers fill, and a send fails after the
+// bounded wait and gives the host thread back. Its head went out without its body, so the channel
+// ends there: the host hears the end once, through its message loop, and IsConnected says so.
 TEST_P(HostilePeerTest, PeerThatStopsReadingFailsTheSendWithinTheBound) {
     ASSERT_TRUE(Open(*host, {"linger", "60000"}));
     const std::vector<uint8_t> big = SequencedPayload::Make(0, kMaxMessageLen);
@@ -245,15 +251,59 @@ TEST_P(HostilePeerTest, PeerThatStopsReadingFailsTheSendWithinTheBound) {
     }
     EXPECT_NE(sent, 1) << "ten 65526-byte messages fitted into 4096-byte buffers";
     EXPECT_LT(took, CPipeGameSend::kWriteTimeoutMs * 2 + 3000u) << "head and body each wait once";
-    EXPECT_EQ(host->IsConnected(), 1);
-    PumpFor(200);
-    EXPECT_EQ(host->Log().Count(HostEventLog::kDisconnected), 0);
-    peer->Kill();
+    EXPECT_EQ(host->IsConnected(), 0);
     ASSERT_TRUE(PumpUntilDisconnected());
+    PumpFor(200);
+    EXPECT_EQ(host->Log().Count(HostEventLog::kDisconnected), 1);
     host->ClosePipe();
     EXPECT_EQ(host->IsConnected(), 0);
     ExpectOrderlyLog();
     ExpectFreshConnectionWorks();
+}
+
+// The peer is a host of the library that goes busy for longer than the send bound while this end
+// sends several MiB: its reader stops at its queue budget, the pipe fills and a frame is cut. From
+// then on this end refuses to send, without waiting, and hears the end once; the peer, pumping
+// again, gets every message that was reported sent, whole and in order, and then the end, once.
+TEST_P(HostilePeerTest, StalledPeerHostSeesWholeFramesThenOneCleanEnd) {
+    constexpr DWORD kStallMs = CPipeGameSend::kWriteTimeoutMs + 4000;
+    const std::string stallMs = Str(kStallMs);
+    std::unique_ptr<PeerProgram> stalled;
+    if (host->IsServer()) {
+        shortName = host->Prepare();
+        ASSERT_FALSE(shortName.empty());
+        stalled.reset(new PeerProgram(kStallPeer, {"client", shortName, stallMs}));
+    } else {
+        char file[MAX_PATH];
+        std::snprintf(file, sizeof file, "stall_peer_%lu.txt", GetCurrentProcessId());
+        DeleteFileA(file);
+        stalled.reset(new PeerProgram(kStallPeer, {"server", file, stallMs}));
+        ASSERT_TRUE(PumpUntil([&] { return bool(std::ifstream(file) >> shortName); }, 10000));
+        DeleteFileA(file);
+    }
+    ASSERT_TRUE(stalled->Started());
+    ASSERT_TRUE(host->Connect(shortName, kEventTimeoutMs));
+
+    const ULONGLONG begin = GetTickCount64();
+    uint32_t accepted = 0;
+    // 200 of the largest messages are some 13 MiB, far more than the peer's queue and pipe hold.
+    while (accepted < 200 && host->Send(SequencedPayload::Make(accepted, kMaxMessageLen)) == 1)
+        ++accepted;
+    ASSERT_LT(accepted, 200u) << "every send went through: the peer did not stall";
+    EXPECT_LT(GetTickCount64() - begin, ULONGLONG(kStallMs))
+        << "the failed send outwaited the stall";
+    EXPECT_EQ(host->IsConnected(), 0);
+    const ULONGLONG refusedAt = GetTickCount64();
+    EXPECT_EQ(host->Send(SequencedPayload::Make(accepted, 64)), 0);
+    EXPECT_LT(GetTickCount64() - refusedAt, 1000u) << "a send after the cut frame waited";
+    ASSERT_TRUE(PumpUntilDisconnected());
+    PumpFor(200);
+    EXPECT_EQ(host->Log().Count(HostEventLog::kDisconnected), 1);
+    ExpectOrderlyLog();
+    EXPECT_EQ(stalled->Wait(kStallMs + kPeerExitMs), int(accepted))
+        << "the peer's count of whole messages (100000 and above: its stream or its end was wrong)";
+    host->ClosePipe();
+    EXPECT_EQ(host->IsConnected(), 0);
 }
 
 TEST_P(HostilePeerTest, FloodOfSmallMessagesArrivesWholeAndInOrder) {

@@ -1,12 +1,14 @@
 #include "transport/CPipeGameReceive.h"
 #include "transport/CSymmetryCrypt.h"
 #include "DebugTextCapture.h"
+#include "ForgedMessages.h"
 #include "MessagePump.h"
 #include "transport/PipeMsgHead.h"
 #include "RawPipe.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,20 @@ TEST_F(ReceiverTest, DeliversEveryMessageWholeAndInOrder) {
     EXPECT_EQ(broken, 0);
 }
 
+// Another process may post anything to the delivery window: only its own reader's messages reach
+// the handler, and forged ones are left alone, their lParam neither freed nor read.
+TEST_F(ReceiverTest, MessagesThatDoNotNameTheReceiverAreLeftAlone) {
+    Start();
+    ASSERT_GT(PostForgedPipeMessages(), 0);
+    PumpFor(200);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(broken, 0);
+    ASSERT_TRUE(peer.WriteFrame(Bytes{7, 8, 9}));
+    ASSERT_TRUE(PumpUntil([&] { return received.size() == 1; }, kWaitMs));
+    EXPECT_EQ(received[0], (Bytes{7, 8, 9}));
+    EXPECT_EQ(broken, 0);
+}
+
 TEST_F(ReceiverTest, DropsABodyThatDoesNotDecryptAndReadsTheNextFrame) {
     Start();
     struct Case {
@@ -186,6 +202,78 @@ TEST_F(ReceiverTest, StoppingTheReaderStillReportsTheBrokenPipe) {
     receiver.StopReader(); // the reader has ended: its text is written
     EXPECT_EQ(texts.Count(kHeadText), 1);
     ASSERT_TRUE(PumpUntilBroken());
+}
+
+// Posts as Windows makes them when the owner's queue is full (Wine never refuses one): the next
+// `refusals` posts fail with ERROR_NOT_ENOUGH_QUOTA.
+std::atomic<int> refusals{0};
+std::atomic<int> refused{0};
+BOOL WINAPI PostIntoFullQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (refusals > 0) {
+        --refusals;
+        ++refused;
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    return PostMessageA(window, message, wParam, lParam);
+}
+
+class FullQueueTest : public ReceiverTest {
+  protected:
+    void SetUp() override {
+        ReceiverTest::SetUp();
+        refusals = 0;
+        refused = 0;
+        CPipeGameReceive::s_postMessage = &PostIntoFullQueue;
+    }
+    void TearDown() override {
+        ReceiverTest::TearDown(); // the reader has ended
+        CPipeGameReceive::s_postMessage = &PostMessageA;
+    }
+};
+
+TEST_F(FullQueueTest, MessagesWaitForRoomInsteadOfBeingDropped) {
+    refusals = 30;
+    Start();
+    for (uint8_t i = 0; i < 5; ++i)
+        ASSERT_TRUE(peer.WriteFrame(PatternBytes(100, i)));
+    ASSERT_TRUE(PumpUntil([&] { return received.size() == 5; }, kWaitMs));
+    for (uint8_t i = 0; i < 5; ++i)
+        EXPECT_EQ(received[i], PatternBytes(100, i)) << int(i);
+    EXPECT_EQ(refused, 30);
+    EXPECT_EQ(broken, 0);
+}
+
+TEST_F(FullQueueTest, TheEndWaitsForRoomAndComesOnceAfterTheMessages) {
+    Start();
+    ASSERT_TRUE(peer.WriteFrame(Bytes{1}));
+    ASSERT_TRUE(PumpUntil([&] { return received.size() == 1; }, kWaitMs));
+    refusals = 20;
+    ASSERT_TRUE(peer.WriteFrame(Bytes{2}));
+    peer.Close();
+    ASSERT_TRUE(PumpUntilBroken());
+    PumpFor(100);
+    EXPECT_EQ(broken, 1);
+    EXPECT_EQ(received.size(), 2u);
+    EXPECT_EQ(refused, 20);
+}
+
+// The queue stays full until the owner stops the reader (ClosePipe does): the reader cannot post
+// the end, and the owner delivers it from its loop, once, after what was already queued.
+TEST_F(FullQueueTest, AnEndTheStoppedReaderCouldNotPostStillComesOnce) {
+    Start();
+    ASSERT_TRUE(peer.WriteFrame(Bytes{1}));
+    ASSERT_TRUE(PumpUntil([&] { return received.size() == 1; }, kWaitMs));
+    refusals = 1 << 30;
+    receiver.StopReader();
+    EXPECT_GT(refused, 0);
+    refusals = 0;
+    ASSERT_TRUE(PumpUntilBroken());
+    PumpFor(100);
+    EXPECT_EQ(broken, 1);
+    receiver.StopReader(); // nothing more is owed
+    PumpFor(100);
+    EXPECT_EQ(broken, 1);
 }
 
 TEST_F(ReceiverTest, AWindowGoneBeforeTheBodyEndsTheReaderWithoutPosting) {

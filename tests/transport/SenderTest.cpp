@@ -148,12 +148,32 @@ TEST_F(SenderTest, PeerThatNeverReadsFailsTheSendWithinTheBound) {
     EXPECT_EQ(0, sender.Send(kMaxMessageLen, msg.data()));
     const ULONGLONG elapsed = GetTickCount64() - start;
     EXPECT_LT(elapsed, CPipeGameSend::kWriteTimeoutMs + 3000u);
-    // The cancelled write no longer holds the sender: a new frame goes through once read.
+    // The head went out, the body did not: the frame is cut and no frame may follow it.
+    EXPECT_TRUE(sender.Cut());
+    const DWORD waiting = BytesWaiting();
+    const ULONGLONG refusedAt = GetTickCount64();
+    EXPECT_EQ(0, sender.Send(4, msg.data()));
+    EXPECT_LT(GetTickCount64() - refusedAt, 1000u) << "a refused send waited";
+    EXPECT_EQ(BytesWaiting(), waiting) << "a frame was written after the cut one";
+    // The cancelled write no longer holds the sender: bound afresh, a new frame goes through.
     while (BytesWaiting() > 0) {
         Bytes buf(70000);
         DWORD n = 0;
         ReadFile(peer.Handle(), buf.data(), DWORD(buf.size()), &n, nullptr);
     }
+    sender.Init(pipe.Field(), &cipher);
+    EXPECT_FALSE(sender.Cut());
+    auto frames = ReadMessages(2);
+    EXPECT_EQ(1, sender.Send(4, msg.data()));
+    EXPECT_EQ(frames.get().size(), 2u);
+}
+
+// A send refused before anything was written leaves the stream in step: later frames still go.
+TEST_F(SenderTest, SendThatWroteNothingDoesNotCutTheStream) {
+    Bytes msg(16, 0x42);
+    EXPECT_EQ(0, sender.Send(-1, msg.data()));
+    EXPECT_EQ(0, sender.Send(4, nullptr));
+    EXPECT_FALSE(sender.Cut());
     auto frames = ReadMessages(2);
     EXPECT_EQ(1, sender.Send(4, msg.data()));
     EXPECT_EQ(frames.get().size(), 2u);
