@@ -174,6 +174,14 @@ size_t BareLoadCost() {
     return HeapBytesInUse() - before;
 }
 
+// Handles that one load and unload of the DLL costs the process by itself: Wine's loader keeps
+// two for every load of a library of ours, with no object made.
+DWORD BareLoadHandleCost() {
+    const DWORD before = ProcessHandleCount();
+    FreeLibrary(LoadLibraryA(kDll));
+    return ProcessHandleCount() - before;
+}
+
 // One host run along the contract: load, use, release, dispatch the releases, unload.
 void ContractCycle(bool connect) {
     {
@@ -197,16 +205,17 @@ TEST_P(DllUnloadTest, TheContractPathLeavesNothingBehind) {
     ContractCycle(GetParam());
     const size_t loadCost = BareLoadCost();
     const int threads = ThreadCount();
-    const DWORD handles = ProcessHandleCount();
-    ASSERT_GT(handles, 0u) << "a count that sees no handle proves nothing";
+    const DWORD handleLoadCost = BareLoadHandleCost();
+    ASSERT_GT(ProcessHandleCount(), 0u) << "a count that sees no handle proves nothing";
     const DWORD guiObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     // No SCOPED_TRACE here: its first use starts a thread of the test framework's own.
     for (int cycle = 0; cycle < 5; ++cycle) {
+        const DWORD handlesBefore = ProcessHandleCount();
         const size_t heapBefore = HeapBytesInUse();
         ContractCycle(GetParam());
         // A thread that has ended may still be counted for a moment.
         EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }, 5000)) << cycle;
-        EXPECT_EQ(ProcessHandleCount(), handles) << cycle;
+        EXPECT_EQ(ProcessHandleCount() - handlesBefore, handleLoadCost) << cycle;
         EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), guiObjects) << cycle;
         EXPECT_EQ(HeapBytesInUse() - heapBefore, loadCost) << cycle;
     }

@@ -119,6 +119,24 @@ TEST_F(ClientTest, ClosePipeDisconnectsAtOnceAndReportsFromTheMessageLoop) {
     EXPECT_EQ(client.SendData(1, &byte), 0);
 }
 
+// Windows refuses posts to a thread whose queue holds 10000 messages (Wine never does): every post
+// fails while the host closes, and the end still reaches it once, from its message loop.
+BOOL WINAPI PostIntoFullQueue(HWND, UINT, WPARAM, LPARAM) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return FALSE;
+}
+
+TEST_F(ClientTest, ClosePipeWhileTheQueueIsFullStillReportsTheEndOnce) {
+    ConnectToRawServer();
+    CPipeGameReceive::s_postMessage = &PostIntoFullQueue;
+    client.ClosePipe();
+    CPipeGameReceive::s_postMessage = &PostMessageA;
+    ASSERT_TRUE(PumpUntil([&] { return events.disconnected > 0; }, kWaitMs));
+    PumpFor(100);
+    EXPECT_EQ(events.disconnected, 1);
+    EXPECT_EQ(client.IsConnected(), 0);
+}
+
 TEST_F(ClientTest, UninitAfterClosePipeClosesNothingTwice) {
     {
         // The process's first connection costs handles of Wine's own, once.
