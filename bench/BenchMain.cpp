@@ -1,8 +1,9 @@
 // The benchmark: the cipher against its bare block function, the raw pipe, and (on Windows)
 // the channel through the DLL, run side by side, printed as one table and written as CSV.
-//   vexlor_bench [--reps N] [--warmup N] [--parts cipher,raw,raw+cipher,channel]
-//                [--csv FILE] [--merge FILE]
-//   vexlor_bench --peer raw|raw+cipher|channel NAME   (started by the driver itself)
+//   vexlor_bench [--reps N] [--warmup N]
+//                [--parts cipher,raw,raw+cipher,raw+hop,channel,connect,costs]
+//                [--csv FILE] [--merge FILE] [--goals FILE]
+//   vexlor_bench --peer raw|raw+cipher|raw+hop|channel NAME   (started by the driver itself)
 #include "BenchTable.h"
 #include "CipherBench.h"
 #include "GoalReport.h"
@@ -19,8 +20,11 @@
 #include "BenchPeer.h"
 #include "ChannelClientLink.h"
 #include "ChannelServerLink.h"
+#include "ConnectBench.h"
 #include "HeapCounter.h"
+#include "HopLink.h"
 #include "LinkBench.h"
+#include "MessageCostBench.h"
 #include "ChildProcess.h"
 #include "ProcessMemory.h"
 #include "RawPipeLink.h"
@@ -33,9 +37,10 @@ namespace {
 struct Options {
     int reps = 9;
     int warmup = 1;
-    std::string parts = "cipher,raw,raw+cipher,channel";
+    std::string parts = "cipher,raw,raw+cipher,raw+hop,channel,connect,costs";
     std::string csv;
     std::string merge;
+    std::string goals;
     std::string peerKind;
     std::string peerName;
 };
@@ -54,6 +59,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.csv = argv[++i];
         else if (arg == "--merge" && hasValue)
             o.merge = argv[++i];
+        else if (arg == "--goals" && hasValue)
+            o.goals = argv[++i];
         else if (arg == "--peer" && i + 2 < argc) {
             o.peerKind = argv[++i];
             o.peerName = argv[++i];
@@ -85,15 +92,18 @@ constexpr uint32_t kPeerExitTimeoutMs = 10000;
 
 constexpr const char* kRawPeer = "raw";
 constexpr const char* kRawCipherPeer = "raw+cipher";
+constexpr const char* kHopPeer = "raw+hop";
 
-// A raw pipe to a peer process of its own; the link's pipe goes when the peer has gone.
-struct RawPart {
-    RawPart(const char* group, const char* peerKind, CEncryptBase* cipher)
-        : group(group), peerKind(peerKind), link(cipher) {}
+// A raw pipe (RawPipeLink or HopLink) to a peer process of its own; the link's pipe goes when
+// the peer has gone.
+template <typename Link> struct PipePart {
+    template <typename... LinkArgs>
+    PipePart(const char* group, const char* peerKind, LinkArgs... linkArgs)
+        : group(group), peerKind(peerKind), link(linkArgs...) {}
 
     const char* group;
     const char* peerKind;
-    RawPipeLink link;
+    Link link;
     ChildProcess peer;
     std::unique_ptr<LinkBench> bench;
 
@@ -200,6 +210,12 @@ int RunPeer(const Options& o) {
             return 1;
         return BenchPeer(link, nullptr).Run();
     }
+    if (o.peerKind == kHopPeer) {
+        HopLink link;
+        if (!link.Open(o.peerName))
+            return 1;
+        return BenchPeer(link, nullptr).Run();
+    }
     if (o.peerKind == "channel") {
         HeapCounter::Install(GetModuleHandleA(kDllName));
         ChannelClientLink link;
@@ -220,7 +236,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: vexlor_bench [--reps N] [--warmup N] [--parts LIST] "
-                             "[--csv FILE] [--merge FILE]\n");
+                             "[--csv FILE] [--merge FILE] [--goals FILE]\n");
         return 2;
     }
 #ifdef _WIN32
@@ -235,17 +251,21 @@ int main(int argc, char** argv) {
         parts.push_back(&cipher);
 #ifdef _WIN32
     CSymmetryCrypt rawCipher;
-    RawPart raws[] = {{LinkBench::kRawGroup, kRawPeer, nullptr},
-                      {LinkBench::kRawCipherGroup, kRawCipherPeer, &rawCipher}};
-    for (RawPart& raw : raws) {
-        if (!Wants(options, raw.peerKind))
-            continue;
-        if (!raw.Start()) {
-            std::fprintf(stderr, "bench: the %s peer did not connect\n", raw.peerKind);
-            return 1;
+    PipePart<RawPipeLink> raws[] = {{LinkBench::kRawGroup, kRawPeer, nullptr},
+                                    {LinkBench::kRawCipherGroup, kRawCipherPeer, &rawCipher}};
+    PipePart<HopLink> hop{LinkBench::kHopGroup, kHopPeer};
+    const auto startPipe = [&](auto& part) {
+        if (!Wants(options, part.peerKind))
+            return true;
+        if (!part.Start()) {
+            std::fprintf(stderr, "bench: the %s peer did not connect\n", part.peerKind);
+            return false;
         }
-        parts.push_back(raw.bench.get());
-    }
+        parts.push_back(part.bench.get());
+        return true;
+    };
+    if (!startPipe(raws[0]) || !startPipe(raws[1]) || !startPipe(hop))
+        return 1;
     HeapCounter::Install(GetModuleHandleA(kDllName));
     ChannelPart channel;
     if (Wants(options, "channel")) {
@@ -255,6 +275,12 @@ int main(int argc, char** argv) {
         }
         parts.push_back(channel.bench.get());
     }
+    ConnectBench connect;
+    if (Wants(options, "connect"))
+        parts.push_back(&connect);
+    MessageCostBench costs;
+    if (Wants(options, "costs"))
+        parts.push_back(&costs);
 #endif
 
     bool ok = true;
@@ -269,13 +295,18 @@ int main(int argc, char** argv) {
 
     uint64_t checked = 0, faults = 0;
 #ifdef _WIN32
-    for (RawPart& raw : raws) {
-        if (!raw.bench)
-            continue;
-        checked += raw.bench->Checked();
-        faults += raw.bench->Faults();
-        ok = raw.Stop() && ok;
-    }
+    const auto stopPipe = [&](auto& part) {
+        if (!part.bench)
+            return;
+        checked += part.bench->Checked();
+        faults += part.bench->Faults();
+        ok = part.Stop() && ok;
+    };
+    stopPipe(raws[0]);
+    stopPipe(raws[1]);
+    stopPipe(hop);
+    checked += connect.Checked();
+    faults += connect.Faults();
     if (channel.bench) {
         ok = ok && MeasureMemory(channel, table);
         checked += channel.bench->Checked();
@@ -291,6 +322,10 @@ int main(int argc, char** argv) {
     const GoalReport report(table);
     const bool met = report.Print(stdout);
     report.PrintContext(stdout);
+    if (!options.goals.empty() && !report.WriteCsv(options.goals, Platform())) {
+        std::fprintf(stderr, "bench: could not write %s\n", options.goals.c_str());
+        ok = false;
+    }
     if (checked + faults > 0)
         std::printf("\nmessages checked in order: %llu, lost, cut or out of order: %llu\n",
                     static_cast<unsigned long long>(checked),

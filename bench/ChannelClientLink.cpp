@@ -1,17 +1,12 @@
 #include "ChannelClientLink.h"
 
-namespace {
-// Time for the helper window to carry out the queued release.
-constexpr uint32_t kReleaseMs = 200;
-} // namespace
-
 ChannelClientLink::~ChannelClientLink() {
     if (object_) {
         object_->RemoveEvent(this);
         object_->ClosePipe();
         ReleaseClientProcMsgObject(object_);
         object_ = nullptr;
-        PumpUntil([] { return false; }, kReleaseMs);
+        PumpPending(); // the helper window carries out the queued release
     }
 }
 

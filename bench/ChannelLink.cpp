@@ -25,6 +25,12 @@ bool ChannelLink::PumpUntil(const std::function<bool()>& done, uint32_t timeoutM
     return done();
 }
 
+void ChannelLink::PumpPending() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
 bool ChannelLink::ReceiveOne(const Sink& sink, uint32_t timeoutMs) {
     if (stray_ || broken_)
         return false;

@@ -17,6 +17,8 @@ class ChannelLink : public IBenchLink {
     bool ReceiveOne(const Sink& sink, uint32_t timeoutMs) override;
     // Runs the message loop until done() holds or timeoutMs have passed; returns done().
     bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+    // Dispatches what is queued for this thread now, without waiting for more.
+    void PumpPending();
 
   protected:
     // From the observer's OnReceive.

@@ -1,26 +1,29 @@
 #include "ChannelServerLink.h"
 
-namespace {
-// Time for the helper window to carry out the queued release.
-constexpr uint32_t kReleaseMs = 200;
-} // namespace
-
 ChannelServerLink::~ChannelServerLink() {
     if (object_) {
         object_->RemoveEvent(this);
         object_->ClosePipe();
         ReleaseServerProcMsgObject(object_);
         object_ = nullptr;
-        PumpUntil([] { return false; }, kReleaseMs);
+        PumpPending(); // the helper window carries out the queued release
     }
 }
 
-bool ChannelServerLink::Listen(std::string& shortName) {
+bool ChannelServerLink::Make() {
+    if (object_)
+        return true;
     object_ = CreateServerProcMsgObject();
     if (!object_)
         return false;
     object_->Init();
     object_->AddEvent(this);
+    return true;
+}
+
+bool ChannelServerLink::Listen(std::string& shortName) {
+    if (!Make())
+        return false;
     char name[32] = {};
     if (object_->CreatePipe(name, sizeof name) != ProcMsgOk)
         return false;

@@ -10,6 +10,9 @@ class ChannelServerLink : public ChannelLink, private IServerProcMsgObjectEventH
     ChannelServerLink() = default;
     ~ChannelServerLink() override;
 
+    // Creates and initialises the server object with this link as its observer; Listen does it
+    // when it has not been done.
+    bool Make();
     // Creates the pipe and starts waiting; the short name goes to the peer.
     bool Listen(std::string& shortName);
     bool WaitClient(uint32_t timeoutMs);

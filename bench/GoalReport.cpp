@@ -1,132 +1,165 @@
 #include "GoalReport.h"
 #include "CipherBench.h"
+#include "ConnectBench.h"
 #include "LinkBench.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 constexpr int32_t kLargest = 65526;
 constexpr int32_t kSmallest = 64;
-constexpr double kCipherModeLimit = 1.10;
-constexpr double kThroughputFloor = 0.80;
-constexpr double kRoundTripLimit = 1.5;
 
-// The range of a ratio over the repetitions, which ran side by side.
-template <typename PerRep> void Spread(size_t reps, PerRep ratioAt, double& min, double& max) {
-    for (size_t i = 0; i < reps; ++i) {
-        const double v = ratioAt(i);
-        min = i == 0 ? v : std::min(min, v);
-        max = i == 0 ? v : std::max(max, v);
-    }
+struct RowRef {
+    const char* group;
+    const char* name;
+    int32_t bytes;
+};
+
+// The ratio is a's figure over b's; both are times, or both throughputs.
+struct GoalRows {
+    const char* name;
+    const char* what;
+    bool atMost;
+    double target;
+    RowRef a, b;
+};
+
+struct ContextRows {
+    const char* what;
+    RowRef a, b;
+};
+
+const GoalRows kGoals[] = {
+    {"rtt64_vs_hop",
+     "channel 64 B round trip / raw+hop round trip",
+     true,
+     1.10,
+     {LinkBench::kChannelGroup, LinkBench::kRoundTrip, kSmallest},
+     {LinkBench::kHopGroup, LinkBench::kRoundTrip, kSmallest}},
+    {"stream64_vs_hop",
+     "channel 64 B one-way messages/s / raw+hop",
+     false,
+     0.90,
+     {LinkBench::kChannelGroup, LinkBench::kOneWay, kSmallest},
+     {LinkBench::kHopGroup, LinkBench::kOneWay, kSmallest}},
+    {"bulk_vs_serial",
+     "channel 65526 B one-way / raw+ciph one-way",
+     false,
+     0.95,
+     {LinkBench::kChannelGroup, LinkBench::kOneWay, kLargest},
+     {LinkBench::kRawCipherGroup, LinkBench::kOneWay, kLargest}},
+    {"connect_vs_raw",
+     "channel connect / raw create, connect, 12 B",
+     true,
+     1.50,
+     {ConnectBench::kGroup, ConnectBench::kChannel, 0},
+     {ConnectBench::kGroup, ConnectBench::kRaw, 0}},
+    // Times from throughputs: the bare loop's throughput over the mode's.
+    {"encrypt_vs_bare",
+     "Encrypt 65526 B time / bare chained block loop",
+     true,
+     1.00,
+     {CipherBench::kGroup, CipherBench::kBareEncrypt, kLargest},
+     {CipherBench::kGroup, CipherBench::kEncrypt, kLargest}},
+    {"decrypt_vs_bare",
+     "Decrypt 65526 B time / bare chained block loop",
+     true,
+     1.00,
+     {CipherBench::kGroup, CipherBench::kBareDecrypt, kLargest},
+     {CipherBench::kGroup, CipherBench::kDecrypt, kLargest}},
+};
+
+const ContextRows kContext[] = {
+    {"raw+hop 64 B round trip / raw round trip (the hop itself)",
+     {LinkBench::kHopGroup, LinkBench::kRoundTrip, kSmallest},
+     {LinkBench::kRawGroup, LinkBench::kRoundTrip, kSmallest}},
+    {"channel 64 B round trip / raw+ciph round trip",
+     {LinkBench::kChannelGroup, LinkBench::kRoundTrip, kSmallest},
+     {LinkBench::kRawCipherGroup, LinkBench::kRoundTrip, kSmallest}},
+    {"channel 4096 B round trip / raw+hop round trip",
+     {LinkBench::kChannelGroup, LinkBench::kRoundTrip, 4096},
+     {LinkBench::kHopGroup, LinkBench::kRoundTrip, 4096}},
+    {"channel 4096 B one-way / raw+hop one-way",
+     {LinkBench::kChannelGroup, LinkBench::kOneWay, 4096},
+     {LinkBench::kHopGroup, LinkBench::kOneWay, 4096}},
+    {"channel connect / 3 hidden windows (class and window)",
+     {ConnectBench::kGroup, ConnectBench::kChannel, 0},
+     {ConnectBench::kGroup, ConnectBench::kWindows, 0}},
+    {"raw+ciph 65526 B one-way / raw one-way",
+     {LinkBench::kRawCipherGroup, LinkBench::kOneWay, kLargest},
+     {LinkBench::kRawGroup, LinkBench::kOneWay, kLargest}},
+};
+
+const BenchRow* Find(const BenchTable& table, const RowRef& row) {
+    return table.Find(row.group, row.name, row.bytes);
 }
+
 } // namespace
 
-bool GoalReport::TimeRatio(const BenchRow* a, const BenchRow* b, Ratio& r) {
-    if (!a || !b || a->merged || b->merged || a->Reps() == 0 || a->Reps() != b->Reps())
-        return false;
-    r.median = b->Median() / a->Median();
-    Spread(
-        a->Reps(), [&](size_t i) { return b->samples.At(i) / a->samples.At(i); }, r.min, r.max);
-    return true;
+GoalReport::GoalReport(const BenchTable& table) : table_(table) {
+    for (const GoalRows& g : kGoals) {
+        Goal goal{g.name, g.what, g.atMost, g.target, {}, false};
+        if (!Divide(Find(table, g.a), Find(table, g.b), goal.ratio))
+            continue;
+        goal.met = g.atMost ? goal.ratio.median <= g.target : goal.ratio.median >= g.target;
+        goals_.push_back(goal);
+    }
 }
 
-bool GoalReport::ThroughputOverSlowest(const BenchRow* a, const BenchRow* const parts[3],
-                                       Ratio& r) {
-    if (!a || a->Reps() == 0)
+bool GoalReport::Divide(const BenchRow* a, const BenchRow* b, Ratio& r) {
+    if (!a || !b || a->merged || b->merged || a->Reps() == 0 || a->Reps() != b->Reps())
         return false;
-    for (int p = 0; p < 3; ++p)
-        if (!parts[p] || parts[p]->Reps() != a->Reps())
-            return false;
-    const double slowestMedian =
-        std::min({parts[0]->Median(), parts[1]->Median(), parts[2]->Median()});
-    r.median = a->Median() / slowestMedian;
+    r.median = a->Median() / b->Median();
     for (size_t i = 0; i < a->Reps(); ++i) {
-        const double slowest =
-            std::min({parts[0]->samples.At(i), parts[1]->samples.At(i), parts[2]->samples.At(i)});
-        const double v = a->samples.At(i) / slowest;
+        const double v = a->samples.At(i) / b->samples.At(i);
         r.min = i == 0 ? v : std::min(r.min, v);
         r.max = i == 0 ? v : std::max(r.max, v);
     }
     return true;
 }
 
-bool GoalReport::SerialCeiling(const BenchRow* encrypt, const BenchRow* raw, Ratio& r) {
-    if (!encrypt || !raw || encrypt->Reps() == 0 || encrypt->Reps() != raw->Reps())
-        return false;
-    // Per byte: 1/encrypt of cipher time, 1/raw of pipe time, one after the other.
-    const auto ceiling = [](double enc, double pipe) { return pipe / (pipe + enc); };
-    r.median = ceiling(encrypt->Median(), raw->Median());
-    const auto ratioAt = [&](size_t i) {
-        return ceiling(encrypt->samples.At(i), raw->samples.At(i));
-    };
-    Spread(encrypt->Reps(), ratioAt, r.min, r.max);
-    return true;
-}
-
-void GoalReport::PrintInfo(FILE* out, const char* what, const Ratio& r) {
-    std::fprintf(out, "%-58s %6.3f %6.3f %6.3f\n", what, r.median, r.min, r.max);
-}
-
-void GoalReport::PrintContext(FILE* out) const {
-    // Only a run with the pipes has anything to say here.
-    if (!table_.Find(LinkBench::kRawGroup, LinkBench::kOneWay, kLargest))
-        return;
-    std::fprintf(out, "\n%-58s %6s %6s %6s\n", "where the time goes", "ratio", "min", "max");
-    Ratio r;
-    const BenchRow* channelWay =
-        table_.Find(LinkBench::kChannelGroup, LinkBench::kOneWay, kLargest);
-    const BenchRow* serialWay =
-        table_.Find(LinkBench::kRawCipherGroup, LinkBench::kOneWay, kLargest);
-    // From throughputs, TimeRatio gives the channel's throughput over the serial one's.
-    if (TimeRatio(serialWay, channelWay, r))
-        PrintInfo(out, "channel one-way 65526 B / raw pipe with cipher, one thread", r);
-    if (SerialCeiling(table_.Find(CipherBench::kGroup, CipherBench::kEncrypt, kLargest),
-                      table_.Find(LinkBench::kRawGroup, LinkBench::kOneWay, kLargest), r))
-        PrintInfo(out, "ceiling: Encrypt time / (Encrypt + raw pipe time), 65526 B", r);
-    const BenchRow* channelTrip =
-        table_.Find(LinkBench::kChannelGroup, LinkBench::kRoundTrip, kSmallest);
-    const BenchRow* serialTrip =
-        table_.Find(LinkBench::kRawCipherGroup, LinkBench::kRoundTrip, kSmallest);
-    if (TimeRatio(serialTrip, channelTrip, r))
-        PrintInfo(out, "channel 64 B round trip / raw pipe with cipher round trip", r);
-}
-
-bool GoalReport::PrintLine(FILE* out, const char* what, const Ratio& r, const char* rule,
-                           bool met) {
-    std::fprintf(out, "%-58s %6.3f %6.3f %6.3f  %-8s %s\n", what, r.median, r.min, r.max, rule,
-                 met ? "met" : "MISSED");
-    return met;
+std::string GoalReport::Target(const Goal& goal) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%.2f", goal.atMost ? "<=" : ">=", goal.target);
+    return text;
 }
 
 bool GoalReport::Print(FILE* out) const {
-    std::fprintf(out, "%-58s %6s %6s %6s  %-8s %s\n", "goal (ratio of medians; range over reps)",
-                 "ratio", "min", "max", "goal", "verdict");
+    std::fprintf(out, "%-16s %-48s %6s %6s %6s  %-7s %s\n", "goal", "ratio of medians", "ratio",
+                 "min", "max", "target", "verdict");
     bool allMet = true;
-    Ratio r;
-    const BenchRow* enc = table_.Find(CipherBench::kGroup, CipherBench::kEncrypt, kLargest);
-    const BenchRow* dec = table_.Find(CipherBench::kGroup, CipherBench::kDecrypt, kLargest);
-    if (TimeRatio(enc, table_.Find(CipherBench::kGroup, CipherBench::kBareEncrypt, kLargest), r))
-        allMet = PrintLine(out, "Encrypt 65526 B time / bare chained TeaEncryptBlock loop", r,
-                           "<= 1.10", r.median <= kCipherModeLimit) &&
-                 allMet;
-    if (TimeRatio(dec, table_.Find(CipherBench::kGroup, CipherBench::kBareDecrypt, kLargest), r))
-        allMet = PrintLine(out, "Decrypt 65526 B time / bare chained TeaDecryptBlock loop", r,
-                           "<= 1.10", r.median <= kCipherModeLimit) &&
-                 allMet;
-    const BenchRow* parts[3] = {table_.Find(LinkBench::kRawGroup, LinkBench::kOneWay, kLargest),
-                                enc, dec};
-    if (ThroughputOverSlowest(table_.Find(LinkBench::kChannelGroup, LinkBench::kOneWay, kLargest),
-                              parts, r))
-        allMet = PrintLine(out, "channel one-way 65526 B / slowest of raw, Encrypt, Decrypt", r,
-                           ">= 0.80", r.median >= kThroughputFloor) &&
-                 allMet;
-    // Round trips are times already: channel over raw is the ratio of times.
-    const BenchRow* rawTrip = table_.Find(LinkBench::kRawGroup, LinkBench::kRoundTrip, kSmallest);
-    const BenchRow* channelTrip =
-        table_.Find(LinkBench::kChannelGroup, LinkBench::kRoundTrip, kSmallest);
-    if (TimeRatio(rawTrip, channelTrip, r))
-        allMet = PrintLine(out, "channel 64 B round trip / raw pipe round trip", r, "<= 1.5",
-                           r.median <= kRoundTripLimit) &&
-                 allMet;
+    for (const Goal& g : goals_) {
+        std::fprintf(out, "%-16s %-48s %6.3f %6.3f %6.3f  %-7s %s\n", g.name, g.what,
+                     g.ratio.median, g.ratio.min, g.ratio.max, Target(g).c_str(),
+                     g.met ? "met" : "MISSED");
+        allMet = allMet && g.met;
+    }
     return allMet;
+}
+
+bool GoalReport::WriteCsv(const std::string& path, const std::string& platform) const {
+    std::ofstream out(path);
+    if (!out)
+        return false;
+    out.precision(4);
+    out << std::fixed << "platform,name,ratio,min,max,target,verdict\n";
+    for (const Goal& g : goals_)
+        out << platform << ',' << g.name << ',' << g.ratio.median << ',' << g.ratio.min << ','
+            << g.ratio.max << ',' << Target(g) << ',' << (g.met ? "met" : "missed") << '\n';
+    return static_cast<bool>(out);
+}
+
+void GoalReport::PrintContext(FILE* out) const {
+    bool header = false;
+    for (const ContextRows& c : kContext) {
+        Ratio r;
+        if (!Divide(Find(table_, c.a), Find(table_, c.b), r))
+            continue;
+        if (!header)
+            std::fprintf(out, "\n%-65s %6s %6s %6s\n", "where the time goes", "ratio", "min",
+                         "max");
+        header = true;
+        std::fprintf(out, "%-65s %6.3f %6.3f %6.3f\n", c.what, r.median, r.min, r.max);
+    }
 }

@@ -12,6 +12,7 @@ class LinkBench : public IBenchPart {
     static constexpr int32_t kSizes[] = {64, 4096, 65526};
     static constexpr const char* kRawGroup = "raw";
     static constexpr const char* kRawCipherGroup = "raw+ciph";
+    static constexpr const char* kHopGroup = "raw+hop";
     static constexpr const char* kChannelGroup = "channel";
     static constexpr const char* kRoundTrip = "round trip";
     static constexpr const char* kOneWay = "one-way throughput";

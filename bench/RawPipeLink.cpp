@@ -10,10 +10,13 @@ constexpr uint32_t kWriteTimeoutMs = 10000;
 bool RawPipeLink::MakeEvent() {
     event_ = UniqueEvent::Manual();
     call_.BindEvent(event_.Get());
-    body_.resize(kMaxBodyLen);
-    sealed_.resize(kMaxBodyLen);
-    plain_.resize(kMaxBodyLen);
     return event_.Valid();
+}
+
+uint8_t* RawPipeLink::Room(std::vector<uint8_t>& buffer) {
+    if (buffer.size() < kMaxBodyLen)
+        buffer.resize(kMaxBodyLen);
+    return buffer.data();
 }
 
 bool RawPipeLink::Listen(const std::string& path) {
@@ -51,11 +54,12 @@ bool RawPipeLink::Send(const uint8_t* data, int32_t len) {
     int32_t bodyLen = len;
     if (cipher_) {
         bodyLen = cipher_->GetEncryptLen(len);
-        if (bodyLen <= 0 || uint32_t(bodyLen) > sealed_.size())
+        if (bodyLen <= 0 || uint32_t(bodyLen) > kMaxBodyLen)
             return false;
         const KeyBlock key;
-        cipher_->Encrypt(data, len, key.Data(), sealed_.data(), &bodyLen);
-        body = sealed_.data();
+        uint8_t* sealed = Room(sealed_);
+        cipher_->Encrypt(data, len, key.Data(), sealed, &bodyLen);
+        body = sealed;
     }
     PipeMsgHead head{bodyLen, 0, 0};
     return Transfer(true, &head, sizeof head, kWriteTimeoutMs) &&
@@ -67,15 +71,15 @@ bool RawPipeLink::ReceiveOne(const Sink& sink, uint32_t timeoutMs) {
     if (!Transfer(false, &head, sizeof head, timeoutMs))
         return false;
     const uint32_t len = uint32_t(head.bodyLen);
-    if (!IsBodyLenAccepted(len) || !Transfer(false, body_.data(), len, timeoutMs))
+    if (!IsBodyLenAccepted(len) || !Transfer(false, Room(body_), len, timeoutMs))
         return false;
     if (!cipher_) {
         sink(body_.data(), int32_t(len));
         return true;
     }
     const KeyBlock key;
-    int32_t plainLen = int32_t(plain_.size());
-    if (!cipher_->Decrypt(body_.data(), int32_t(len), key.Data(), plain_.data(), &plainLen))
+    int32_t plainLen = int32_t(kMaxBodyLen);
+    if (!cipher_->Decrypt(body_.data(), int32_t(len), key.Data(), Room(plain_), &plainLen))
         return false;
     sink(plain_.data(), plainLen);
     return true;

@@ -29,10 +29,14 @@ class RawPipeLink : public IBenchLink {
 
     bool Send(const uint8_t* data, int32_t len) override;
     bool ReceiveOne(const Sink& sink, uint32_t timeoutMs) override;
+    // For a reader of another thread, with an overlapped call of its own.
+    HANDLE Handle() const { return pipe_.Handle(); }
 
   private:
     bool Transfer(bool write, void* bytes, DWORD count, uint32_t timeoutMs);
     bool MakeEvent();
+    // A buffer of kMaxBodyLen bytes, made on first use: a link that only connects takes none.
+    static uint8_t* Room(std::vector<uint8_t>& buffer);
 
     RawPipe pipe_;
     UniqueEvent event_;

@@ -1,31 +1,62 @@
 # Build-wide helpers: warnings, the Windows target and the Wine test runner.
 
-# One interface target carries the warnings; every target of the project links it privately.
+# One interface target carries the warnings, as errors, whichever compiler builds; every target
+# of the project links it privately.
 add_library(vexlor_warning_flags INTERFACE)
-target_compile_options(vexlor_warning_flags INTERFACE -Wall -Wextra -Werror)
+if(MSVC)
+    target_compile_options(vexlor_warning_flags INTERFACE /W4 /WX)
+else()
+    target_compile_options(vexlor_warning_flags INTERFACE -Wall -Wextra -Werror)
+endif()
 function(vexlor_warnings target)
     target_link_libraries(${target} PRIVATE vexlor_warning_flags)
 endfunction()
 
 set(VEXLOR_WINDOWS ${WIN32})
+set(VEXLOR_GNU_LIKE OFF)
+if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND NOT MSVC)
+    set(VEXLOR_GNU_LIKE ON)
+endif()
 
 if(VEXLOR_WINDOWS)
     # Static runtime: nothing to copy next to the DLL, under Wine or on Windows.
-    add_link_options(-static)
+    if(MSVC)
+        set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+    elseif(VEXLOR_GNU_LIKE)
+        add_link_options(-static)
+    endif()
     add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-    set(VEXLOR_WINEPREFIX "$ENV{WINEPREFIX}")
-    if(NOT VEXLOR_WINEPREFIX)
-        get_filename_component(VEXLOR_WINEPREFIX "${CMAKE_BINARY_DIR}/../wineprefix" ABSOLUTE)
+    # Clang keeps its debug information in CodeView form, in a PDB beside each binary, as
+    # MSVC's linker does by itself.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT MSVC)
+        add_compile_options(-gcodeview)
+        add_link_options(-Wl,--pdb=)
+        set(VEXLOR_PDB ON)
+    elseif(MSVC)
+        set(VEXLOR_PDB ON)
+    else()
+        set(VEXLOR_PDB OFF)
     endif()
-    set(VEXLOR_WINE_TMPDIR "${CMAKE_BINARY_DIR}/wine-tmp")
-    configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
-                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                    WORLD_READ WORLD_EXECUTE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+
+    # Windows programs of a cross build run under Wine, in the project's own prefix.
+    if(CMAKE_CROSSCOMPILING)
+        set(VEXLOR_WINEPREFIX "$ENV{WINEPREFIX}")
+        if(NOT VEXLOR_WINEPREFIX)
+            get_filename_component(VEXLOR_WINEPREFIX "${PROJECT_BINARY_DIR}/../wineprefix" ABSOLUTE)
+        endif()
+        if(NOT VEXLOR_WINE_LOADER)
+            set(VEXLOR_WINE_LOADER wine)
+        endif()
+        set(VEXLOR_WINE_TMPDIR "${PROJECT_BINARY_DIR}/wine-tmp")
+        configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${PROJECT_BINARY_DIR}/wine-run @ONLY
+                       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                        WORLD_READ WORLD_EXECUTE)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
+    endif()
 else()
     option(VEXLOR_SANITIZE "Build the host code with AddressSanitizer and UBSan" ON)
-    if(VEXLOR_SANITIZE)
+    if(VEXLOR_SANITIZE AND VEXLOR_GNU_LIKE)
         add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                             -fno-omit-frame-pointer)
         add_link_options(-fsanitize=address,undefined)

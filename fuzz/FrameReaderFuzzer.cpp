@@ -24,7 +24,7 @@ bool SameBytes(const uint8_t* a, const Bytes& b, size_t len) {
 }
 
 // Checks one frame that the reader returned, the n-th of the stream.
-void CheckFrame(const FrameReader& reader, ScriptedPeer& peer, size_t n) {
+void CheckFrame(FrameReader& reader, ScriptedPeer& peer, size_t n) {
     const ScriptedSource& source = peer.Source();
     const PipeScript& script = peer.Script();
     CSymmetryCrypt& cipher = peer.Cipher();

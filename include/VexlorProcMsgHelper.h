@@ -14,22 +14,23 @@
 
 #include <stdint.h>
 
-// Result codes of CreatePipe and SendData, and the code passed to OnConnectFailed.
+// Result codes of CreatePipe and SendData, and the code passed to OnConnectFailed. Causes and
+// usual fixes of each: docs/troubleshooting.md.
 typedef int32_t ProcMsgResult;
 
 const ProcMsgResult ProcMsgOk = 0;                // pipe created; message written
-const ProcMsgResult ProcMsgNotSent = 1;           // not connected, or the write failed
-const ProcMsgResult ProcMsgNullArgument = 2;      // data, name buffer or short name is null
+const ProcMsgResult ProcMsgNotSent = 1;           // not connected, too long, or a write failed
+const ProcMsgResult ProcMsgNullArgument = 2;      // data or name buffer is null
 const ProcMsgResult ProcMsgNotInitialised = 3;    // Init was not called
-const ProcMsgResult ProcMsgConnectFailed = 4;     // no client within 30 s, or greeting refused
+const ProcMsgResult ProcMsgConnectFailed = 4;     // server: no client in 30 s, greeting refused
 const ProcMsgResult ProcMsgNoPipeName = 5;        // no short name was made
 const ProcMsgResult ProcMsgNullPipePath = 6;      // internal: no pipe path
 const ProcMsgResult ProcMsgNoSecurityMemory = 7;  // no memory for the pipe's access list
 const ProcMsgResult ProcMsgAccessListNotSet = 8;  // the pipe's access list was not set
 const ProcMsgResult ProcMsgCreatePipeFailed = 9;  // CreateNamedPipeA failed
-const ProcMsgResult ProcMsgTransportMissing = 11; // out of memory when the connection completed
-const ProcMsgResult ProcMsgNoSuchPipe = 12;       // no pipe of that name, or it is busy
-const ProcMsgResult ProcMsgOpenPipeFailed = 13;   // the pipe exists but could not be opened
+const ProcMsgResult ProcMsgTransportMissing = 11; // both: no memory or no window to connect
+const ProcMsgResult ProcMsgNoSuchPipe = 12;       // client: no pipe of that name, or it is busy
+const ProcMsgResult ProcMsgOpenPipeFailed = 13;   // client: open failed, or another user's server
 
 // The longest message the peer accepts, in bytes.
 const int32_t ProcMsgMaxMessageLength = 65526;
@@ -92,8 +93,9 @@ class IServerProcMsgObject {
     virtual void ClosePipe() = 0;
     // 1 while connected and not closed, else 0. Stays 1 after the peer left until ClosePipe.
     virtual int32_t IsConnected() = 0;
-    // Sends one message of at most ProcMsgMaxMessageLength bytes; blocks until it is written.
-    // Returns ProcMsgOk, ProcMsgNotSent, ProcMsgNullArgument or ProcMsgNotInitialised.
+    // Sends one message of at most ProcMsgMaxMessageLength bytes; blocks until it is written,
+    // at most 5 s for each of its two writes (then ProcMsgNotSent). Returns ProcMsgOk,
+    // ProcMsgNotSent, ProcMsgNullArgument or ProcMsgNotInitialised.
     virtual ProcMsgResult SendData(int32_t length, const void* data) = 0;
     // Registers an observer (once, however often it is added). It is borrowed, not owned.
     virtual void AddEvent(IServerProcMsgObjectEventHandler* handler) = 0;
@@ -123,8 +125,9 @@ class IClientProcMsgObject {
     virtual void ClosePipe() = 0;
     // 1 while connected and not closed, else 0. Stays 1 after the peer left until ClosePipe.
     virtual int32_t IsConnected() = 0;
-    // Sends one message of at most ProcMsgMaxMessageLength bytes; blocks until it is written.
-    // Returns ProcMsgOk, ProcMsgNotSent, ProcMsgNullArgument or ProcMsgNotInitialised.
+    // Sends one message of at most ProcMsgMaxMessageLength bytes; blocks until it is written,
+    // at most 5 s for each of its two writes (then ProcMsgNotSent). Returns ProcMsgOk,
+    // ProcMsgNotSent, ProcMsgNullArgument or ProcMsgNotInitialised.
     virtual ProcMsgResult SendData(int32_t length, const void* data) = 0;
     // Registers an observer (once, however often it is added). It is borrowed, not owned.
     virtual void AddEvent(IClientProcMsgObjectEventHandler* handler) = 0;

@@ -12,7 +12,8 @@ class CEncryptBase {
     // pointer is null or len is negative.
     virtual void Encrypt(const uint8_t* in, int32_t len, const uint8_t* key, uint8_t* out,
                          int32_t* outLen) = 0;
-    // *outLen holds out's capacity on entry and the plain length afterwards. 1 on success.
+    // *outLen holds out's capacity on entry and the plain length afterwards. 1 on success. out
+    // may be in itself: the reader decrypts a body where it was read.
     virtual int32_t Decrypt(const uint8_t* in, int32_t len, const uint8_t* key, uint8_t* out,
                             int32_t* outLen) = 0;
     virtual ~CEncryptBase() = default;

@@ -2,7 +2,6 @@
 #include "transport/KeyBlock.h"
 #include "transport/PipeMsgHead.h"
 
-#include <memory>
 #include <new>
 
 CPipeGameSend::~CPipeGameSend() {
@@ -24,6 +23,16 @@ void CPipeGameSend::Close() {
     pipeHandle_ = nullptr;
     cipher_ = nullptr;
     cut_ = false;
+    body_.reset();
+    bodyRoom_ = 0;
+}
+
+uint8_t* CPipeGameSend::BodyRoom(int32_t len) {
+    if (len > bodyRoom_) {
+        body_.reset(new (std::nothrow) uint8_t[len]);
+        bodyRoom_ = body_ ? len : 0;
+    }
+    return body_.get();
 }
 
 int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
@@ -34,13 +43,13 @@ int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
         return 0;
 
     const int32_t encLen = cipher_->GetEncryptLen(len);
-    std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[encLen]);
+    uint8_t* const body = BodyRoom(encLen);
     if (!body)
         return 0;
     int32_t outLen = encLen;
     {
         const KeyBlock key;
-        cipher_->Encrypt(data, len, key.Data(), body.get(), &outLen);
+        cipher_->Encrypt(data, len, key.Data(), body, &outLen);
     }
     const PipeMsgHead head{outLen, 0, 0};
     if (!Write(&head, sizeof head)) {
@@ -48,7 +57,7 @@ int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
         cut_ = overlapped_.Transferred() > 0;
         return 0;
     }
-    if (!Write(body.get(), DWORD(outLen))) {
+    if (!Write(body, DWORD(outLen))) {
         cut_ = true;
         return 0;
     }

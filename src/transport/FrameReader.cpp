@@ -3,9 +3,10 @@
 #include "transport/PipeDelivery.h"
 
 #include <new>
+#include <utility>
 
 FrameReader::Result FrameReader::ReadFrame() {
-    body_.reset();
+    record_.reset();
     bodyLen_ = 0;
     uint8_t head[kFrameHeadLen] = {};
     switch (source_.ReadExactly(head, kFrameHeadLen)) {
@@ -20,29 +21,32 @@ FrameReader::Result FrameReader::ReadFrame() {
     const uint32_t len = static_cast<uint32_t>(head_.bodyLen);
     if (!IsBodyLenAccepted(len))
         return Result::kOversize;
-    // One spare byte, so a zero-length body still has an address to read into.
-    body_.reset(new (std::nothrow) uint8_t[len + 1]);
-    if (!body_)
+    // The record's spare byte gives a zero-length body an address to read into, too.
+    record_.reset(new (std::nothrow) uint8_t[len + kPipeDeliveryOverhead]);
+    if (!record_)
         return Result::kBodyFailed;
     // An empty body is nothing to read: the next message is already the next head.
-    if (len > 0 && source_.ReadExactly(body_.get(), len) != MessageSource::ReadResult::kComplete) {
-        body_.reset();
+    if (len > 0 && source_.ReadExactly(record_.get() + kPipeDeliveryDataOffset, len) !=
+                       MessageSource::ReadResult::kComplete) {
+        record_.reset();
         return Result::kBodyFailed;
     }
     bodyLen_ = len;
     return Result::kFrame;
 }
 
-std::unique_ptr<uint8_t[]> FrameReader::Decode(CEncryptBase* cipher) const {
-    if (!cipher || !body_)
+const uint8_t* FrameReader::Body() const {
+    return record_ ? record_.get() + kPipeDeliveryDataOffset : nullptr;
+}
+
+std::unique_ptr<uint8_t[]> FrameReader::Decode(CEncryptBase* cipher) {
+    std::unique_ptr<uint8_t[]> record = std::move(record_);
+    if (!cipher || !record)
         return nullptr;
-    std::unique_ptr<uint8_t[]> record(new (std::nothrow) uint8_t[bodyLen_ + kPipeDeliveryOverhead]);
-    if (!record)
-        return nullptr;
+    uint8_t* const body = record.get() + kPipeDeliveryDataOffset;
     int32_t outLen = static_cast<int32_t>(bodyLen_);
     const KeyBlock key;
-    if (!cipher->Decrypt(body_.get(), static_cast<int32_t>(bodyLen_), key.Data(),
-                         record.get() + kPipeDeliveryDataOffset, &outLen))
+    if (!cipher->Decrypt(body, static_cast<int32_t>(bodyLen_), key.Data(), body, &outLen))
         return nullptr;
     std::memcpy(record.get(), &outLen, sizeof outLen);
     std::memcpy(record.get() + 4, &head_.reserved1, sizeof head_.reserved1);

@@ -2,7 +2,8 @@
 // allocated with new[] as bodyLen + kPipeDeliveryOverhead bytes, freed with delete[] by whoever
 // holds it last (the delivery window, or the reader or receiver when it cannot be delivered).
 //   bytes 0-3   plain length (native order)   bytes 4-11  head words 1 and 2, unchanged
-//   bytes 12..  the plain message (room for bodyLen + 1 bytes)
+//   bytes 12..  the plain message (room for bodyLen + 1 bytes): the body is read here and
+//               decrypted in place
 #pragma once
 #include <cstdint>
 #include <cstring>

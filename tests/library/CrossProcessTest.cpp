@@ -79,6 +79,16 @@ class CrossProcessTest : public ::testing::Test {
 
     int PeerExitCode() { return peer.Wait(15000); }
 
+    // Listens again under a new name and serves a new peer, which then hangs up.
+    void ListenAgainAndServe(const std::string& text) {
+        ASSERT_EQ(server->CreatePipe(name, sizeof name), ProcMsgOk);
+        ASSERT_EQ(server->WaitConnect(), 1);
+        ConnectPeer();
+        RoundTrip(text);
+        ASSERT_EQ(server->SendData(5, "close"), ProcMsgOk);
+        EXPECT_EQ(PeerExitCode(), 0);
+    }
+
     ProcMsgLibrary library;
     ServerObserver observer;
     IServerProcMsgObject* server = nullptr;
@@ -151,12 +161,7 @@ TEST_F(CrossProcessTest, AClientWithoutTheGreetingIsRefused) {
 
 TEST_F(CrossProcessTest, ASecondListenServesTheGameOfTheNewName) {
     PumpFor(50); // the first attempt waits
-    ASSERT_EQ(server->CreatePipe(name, sizeof name), ProcMsgOk);
-    ASSERT_EQ(server->WaitConnect(), 1);
-    ConnectPeer();
-    RoundTrip("on the second pipe");
-    ASSERT_EQ(server->SendData(5, "close"), ProcMsgOk);
-    EXPECT_EQ(PeerExitCode(), 0);
+    ListenAgainAndServe("on the second pipe");
 }
 
 // A host that listens again, under a new name, when its attempt fails.
@@ -207,12 +212,7 @@ TEST_P(CrossProcessListenAgainTest, TheSameServerObjectServesTheNextGame) {
     ASSERT_TRUE(PumpUntil([&] { return observer.disconnected; }, 10000));
 
     observer.connected = observer.disconnected = false;
-    ASSERT_EQ(server->CreatePipe(name, sizeof name), ProcMsgOk);
-    ASSERT_EQ(server->WaitConnect(), 1);
-    ConnectPeer();
-    RoundTrip("second game");
-    ASSERT_EQ(server->SendData(5, "close"), ProcMsgOk);
-    EXPECT_EQ(PeerExitCode(), 0);
+    ListenAgainAndServe("second game");
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterTheFirstGame, CrossProcessListenAgainTest,

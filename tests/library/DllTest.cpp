@@ -4,11 +4,13 @@
 #include "MessagePump.h"
 #include "ProcMsgLibrary.h"
 #include "RawPipe.h"
+#include "VexlorProcMsgHelperVersion.h"
 #include "WindowRefusal.h"
 #include "win32/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
+#include <winver.h>
 
 #include <cstring>
 #include <memory>
@@ -42,10 +44,71 @@ TEST(DllExportTest, EachFunctionIsExportedByNameAndByItsOrdinal) {
     const auto* exports =
         reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
     EXPECT_STREQ(reinterpret_cast<const char*>(base + exports->Name), kDll);
-    EXPECT_EQ(exports->Base, 1u);
-    EXPECT_EQ(exports->NumberOfFunctions, 4u);
+    // Exactly ordinals 1 to 4 lead to code. GNU ld starts the table at ordinal 1; lld 14 starts
+    // it at 0 and leaves that slot empty, which no import can name.
+    const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+    std::string used;
+    for (DWORD i = 0; i < exports->NumberOfFunctions; ++i)
+        if (functions[i] != 0)
+            used += std::to_string(exports->Base + i) + " ";
+    EXPECT_EQ(used, "1 2 3 4 ");
     EXPECT_EQ(exports->NumberOfNames, 4u);
     FreeLibrary(dll);
+}
+
+// What Explorer's properties and installers read: the version resource carries the project's
+// version, in numbers and in words, under the DLL's own file name.
+TEST(DllVersionTest, VersionResourceCarriesTheProjectVersionAndTheFileName) {
+    HMODULE dll = LoadLibraryA(kDll);
+    ASSERT_NE(dll, nullptr);
+    char path[MAX_PATH];
+    const DWORD pathLength = GetModuleFileNameA(dll, path, sizeof path);
+    FreeLibrary(dll);
+    ASSERT_GT(pathLength, 0u);
+
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, block.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    ASSERT_GE(length, sizeof *fixed);
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    const DWORD high =
+        (VEXLOR_PROC_MSG_HELPER_VERSION_MAJOR << 16) | VEXLOR_PROC_MSG_HELPER_VERSION_MINOR;
+    const DWORD low = VEXLOR_PROC_MSG_HELPER_VERSION_PATCH << 16;
+    EXPECT_EQ(fixed->dwFileVersionMS, high);
+    EXPECT_EQ(fixed->dwFileVersionLS, low);
+    EXPECT_EQ(fixed->dwProductVersionMS, high);
+    EXPECT_EQ(fixed->dwProductVersionLS, low);
+    EXPECT_EQ(fixed->dwFileType, DWORD(VFT_DLL));
+
+    struct Field {
+        const char* name;
+        const char* value; // nullptr: any text that is not empty
+    };
+    const Field fields[] = {{"FileVersion", VEXLOR_PROC_MSG_HELPER_VERSION_STRING},
+                            {"ProductVersion", VEXLOR_PROC_MSG_HELPER_VERSION_STRING},
+                            {"OriginalFilename", kDll},
+                            {"ProductName", "VexlorProcMsgHelper"},
+                            {"FileDescription", nullptr},
+                            {"LegalCopyright", nullptr}};
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.name);
+        const std::string key = std::string("\\StringFileInfo\\040904B0\\") + field.name;
+        char* text = nullptr;
+        UINT textLength = 0;
+        ASSERT_TRUE(VerQueryValueA(block.data(), key.c_str(), reinterpret_cast<void**>(&text),
+                                   &textLength));
+        ASSERT_NE(text, nullptr);
+        if (field.value)
+            EXPECT_STREQ(text, field.value);
+        else
+            EXPECT_GT(std::strlen(text), 0u);
+    }
 }
 
 class Observer : public IServerProcMsgObjectEventHandler, public IClientProcMsgObjectEventHandler {

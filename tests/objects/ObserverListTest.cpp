@@ -30,7 +30,8 @@ class Subject {
 
 // Writes its name to the log when it receives a message; the first time, it then runs its
 // reactions (adds, removes, a nested event).
-class Observer : public IServerProcMsgObjectEventHandler, public IClientProcMsgObjectEventHandler {
+class Observer final : public IServerProcMsgObjectEventHandler,
+                       public IClientProcMsgObjectEventHandler {
   public:
     Observer(char name, std::string& log) : name_(name), log_(log) {}
 

@@ -3,20 +3,58 @@
 #include <vector>
 
 bool ChildProcess::Start(const char* exe, const std::string& commandLine) {
+    return Launch(exe, commandLine, nullptr);
+}
+
+bool ChildProcess::Start(const char* exe, const std::string& commandLine, const Streams& streams) {
+    return Launch(exe, commandLine, &streams);
+}
+
+bool ChildProcess::Launch(const char* exe, const std::string& commandLine, const Streams* streams) {
     Kill();
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
+    STARTUPINFOEXA startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    DWORD flags = 0;
+    // Inheriting is all or nothing unless a list names the handles: the list keeps every other
+    // inheritable handle of this process (another test's pipe end, say) out of the child.
+    HANDLE inherited[3] = {};
+    std::vector<char> attributes;
+    if (streams) {
+        inherited[0] = streams->input;
+        inherited[1] = streams->output;
+        inherited[2] = streams->error;
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes.resize(size);
+        startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+        if (!InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size))
+            return false;
+        const bool listed =
+            UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                      inherited, sizeof inherited, nullptr, nullptr);
+        if (!listed) {
+            DeleteProcThreadAttributeList(startup.lpAttributeList);
+            return false;
+        }
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = streams->input;
+        startup.StartupInfo.hStdOutput = streams->output;
+        startup.StartupInfo.hStdError = streams->error;
+        flags = EXTENDED_STARTUPINFO_PRESENT;
+    }
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info))
+    const bool started = CreateProcessA(exe, line.data(), nullptr, nullptr, streams != nullptr,
+                                        flags, nullptr, nullptr, &startup.StartupInfo, &info);
+    if (streams)
+        DeleteProcThreadAttributeList(startup.lpAttributeList);
+    if (!started)
         return false;
     const UniqueHandle thread(info.hThread); // not needed: closed at once
     process_.Reset(info.hProcess);
     return true;
 }
-
 std::string ChildProcess::OwnPath() {
     char path[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);

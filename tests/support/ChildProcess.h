@@ -7,7 +7,7 @@
 
 // A program started by a test or the benchmark: waited for with a bound, killed if it still runs
 // when the object goes, so no run leaves a process behind. It inherits no handle: a peer must
-// hold nothing of ours but what it opens itself.
+// hold nothing of ours but what it opens itself, and the standard streams it is given.
 class ChildProcess {
   public:
     // The exit code of a killed process.
@@ -23,6 +23,13 @@ class ChildProcess {
     // Runs commandLine, whose first word names the program; exe is its path, or null to have the
     // system find the program by that first word. A process still held is killed first.
     bool Start(const char* exe, const std::string& commandLine);
+    // Its standard input, output and error, as a script would give them.
+    struct Streams {
+        HANDLE input, output, error;
+    };
+    // The same with these three handles, which must be inheritable, as its standard streams;
+    // they are the only handles it inherits.
+    bool Start(const char* exe, const std::string& commandLine, const Streams& streams);
     // Runs another copy of this program with arguments.
     bool StartSelf(const std::string& arguments);
     // The path of this program and its folder (ending in a separator).
@@ -36,5 +43,7 @@ class ChildProcess {
     void Kill();
 
   private:
+    bool Launch(const char* exe, const std::string& commandLine, const Streams* streams);
+
     UniqueHandle process_;
 };

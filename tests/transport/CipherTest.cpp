@@ -102,6 +102,25 @@ TEST(CipherMode, RoundTripsManyLengthsAndKeys) {
     }
 }
 
+// The reader decrypts each body where it was read.
+TEST(CipherMode, DecryptsInPlace) {
+    std::mt19937 rng(11);
+    CSymmetryCrypt cipher;
+    const KeyBlock key;
+    for (int32_t len : {0, 1, 5, 6, 7, 8, 13, 14, 15, 64, 4086, 65526}) {
+        Bytes msg(len);
+        for (auto& b : msg)
+            b = uint8_t(rng());
+        Bytes text = EncryptWith(cipher, msg, key.Data());
+        int32_t outLen = int32_t(text.size());
+        ASSERT_EQ(
+            1, cipher.Decrypt(text.data(), int32_t(text.size()), key.Data(), text.data(), &outLen))
+            << "len " << len;
+        ASSERT_EQ(outLen, len);
+        EXPECT_TRUE(std::equal(msg.begin(), msg.end(), text.begin())) << "len " << len;
+    }
+}
+
 TEST(CipherMode, SameMessageTwiceGivesDifferentTextThatDecryptsAlike) {
     CSymmetryCrypt cipher;
     const KeyBlock key;

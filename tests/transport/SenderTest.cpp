@@ -73,10 +73,14 @@ class SenderTest : public ::testing::Test {
 };
 
 TEST_F(SenderTest, EachFrameIsAHeadMessageThenABodyThatDecryptsToTheMessage) {
-    for (int32_t len : {0, 1, 6, 7, 4096, kMaxMessageLen}) {
+    // Up, down and up again: the sender keeps its body's room from one send to the next.
+    const int32_t lengths[] = {0, 1, 6, 7, 4096, kMaxMessageLen, 7, 0, 4096, kMaxMessageLen, 1};
+    uint8_t seed = 0;
+    for (int32_t len : lengths) {
         Bytes msg(len + 1); // a valid pointer even for the empty message
+        ++seed;
         for (int32_t i = 0; i < len; ++i)
-            msg[i] = uint8_t(i * 7 + 3);
+            msg[i] = uint8_t(i * 7 + seed);
         auto frames = ReadMessages(2);
         ASSERT_EQ(1, sender.Send(len, msg.data())) << "len " << len;
         const std::vector<Bytes> got = frames.get();

@@ -1,0 +1,61 @@
+# cmake -DTOP=<source tree> -P CheckDocs.cmake: fails, naming each gap, when a page has fallen
+# behind the code.
+file(READ ${TOP}/docs/troubleshooting.md page)
+file(READ ${TOP}/README.md readme)
+set(gaps "")
+
+# Debug texts: the literals on a line that calls DebugText, kept in a ...Text[] constant, or given to an
+# observer list (which writes its text for a null observer).
+file(GLOB_RECURSE sources ${TOP}/src/*.cpp ${TOP}/src/*.h)
+set(texts "")
+foreach(source ${sources})
+    file(STRINGS ${source} lines REGEX "DebugText\\(|Text\\[\\] = \"|observers\\(\"")
+    foreach(line ${lines})
+        string(REGEX MATCHALL "\"[^\"]+\"" literals "${line}")
+        foreach(literal ${literals})
+            string(REGEX REPLACE "^\"(.*)\"$" "\\1" text "${literal}")
+            list(APPEND texts "${text}")
+        endforeach()
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES texts)
+list(LENGTH texts count)
+if(count LESS 7)
+    list(APPEND gaps "found only ${count} debug texts in src/: the search no longer sees them")
+endif()
+foreach(text ${texts})
+    string(FIND "${page}" "| `${text}` " at)
+    if(at EQUAL -1)
+        list(APPEND gaps "debug text \"${text}\" has no row on docs/troubleshooting.md")
+    endif()
+endforeach()
+
+# Result codes: each constant of the header has its row, with its number, in the code table.
+file(STRINGS ${TOP}/include/VexlorProcMsgHelper.h codes
+     REGEX "^const ProcMsgResult ProcMsg[A-Za-z]+ = [0-9]+;")
+foreach(line ${codes})
+    string(REGEX REPLACE "^const ProcMsgResult (ProcMsg[A-Za-z]+) = ([0-9]+);.*" "\\1;\\2" code "${line}")
+    list(GET code 0 name)
+    list(GET code 1 value)
+    string(FIND "${page}" "| ${value} | `${name}` |" at)
+    if(at EQUAL -1)
+        list(APPEND gaps "code ${value} (${name}) has no row on docs/troubleshooting.md")
+    endif()
+endforeach()
+
+# One click from the README to the debug texts.
+string(FIND "${readme}" "(docs/troubleshooting.md#debug-texts)" at)
+if(at EQUAL -1)
+    list(APPEND gaps "README.md does not link to docs/troubleshooting.md#debug-texts")
+endif()
+string(FIND "${page}" "\n## Debug texts\n" at)
+if(at EQUAL -1)
+    list(APPEND gaps "docs/troubleshooting.md has no \"Debug texts\" heading for the link")
+endif()
+
+if(gaps)
+    list(JOIN gaps "\n  " report)
+    message(FATAL_ERROR "the pages disagree with the code:\n  ${report}")
+endif()
+list(JOIN texts ", " seen)
+message(STATUS "${count} debug texts and the result codes are on the page: ${seen}")

@@ -1,0 +1,12 @@
+#include "ClientEnd.h"
+
+ClientEnd::ClientEnd(ChannelEvents& events)
+    : ObjectEnd(events, CreateClientProcMsgObject(), &ReleaseClientProcMsgObject) {}
+
+bool ClientEnd::Open(const char* pipeName) {
+    IClientProcMsgObject* client = Initialised();
+    if (!client)
+        return false;
+    client->Connect(pipeName);
+    return true;
+}
