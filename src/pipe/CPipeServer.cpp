@@ -7,6 +7,7 @@
 #include "win32/OverlappedCall.h"
 #include "win32/ProcessUser.h"
 #include "win32/UniqueEvent.h"
+#include "win32/WindowPost.h"
 
 #include <atomic>
 #include <cstdio>
@@ -260,7 +261,10 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
     }
     a.accepted = greeted;
     a.posted.store(true);
-    PostMessageA(a.window, WM_PIPE_CONNECT_DONE, reinterpret_cast<WPARAM>(a.server), 0);
+    // Waits for room in a full queue: the attempt's outcome must reach the host. Stopped while
+    // waiting, the attempt was ended by the host and reports nothing.
+    WindowPost::WhenRoom(a.window, WM_PIPE_CONNECT_DONE, reinterpret_cast<WPARAM>(a.server), 0,
+                         a.stop);
     return 1;
 }
 

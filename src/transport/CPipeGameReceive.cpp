@@ -3,12 +3,12 @@
 #include "transport/PipeDelivery.h"
 #include "transport/PipeMessageSource.h"
 #include "win32/DebugText.h"
+#include "win32/WindowPost.h"
 
 #include <memory>
 #include <new>
 
 int32_t g_nReceiveWndCount = 0;
-CPipeGameReceive::PostMessageFn CPipeGameReceive::s_postMessage = &PostMessageA;
 
 namespace {
 
@@ -28,22 +28,14 @@ struct ReceiveThreadParams {
     HANDLE stop;
 };
 
-// How often a reader whose post was refused tries again.
-constexpr DWORD kPostRetryMs = 10;
 // The timer that carries an end the reader could not post.
 constexpr UINT_PTR kBrokenTimerId = 1;
 
-// Posts to the owner's window, waiting while its queue is full (Windows takes 10000 posted
-// messages per thread, for all the connections of that thread). False when the window is gone,
+// Posts to the owner's window, waiting while its queue is full. False when the window is gone,
 // or when the reader is stopped before there is room.
 bool PostWhenRoom(const ReceiveThreadParams& p, UINT message, LPARAM lParam) {
-    for (;;) {
-        if (CPipeGameReceive::s_postMessage(p.window, message, reinterpret_cast<WPARAM>(p.receiver),
-                                            lParam))
-            return true;
-        if (!IsWindow(p.window) || WaitForSingleObject(p.stop, kPostRetryMs) == WAIT_OBJECT_0)
-            return false;
-    }
+    return WindowPost::WhenRoom(p.window, message, reinterpret_cast<WPARAM>(p.receiver), lParam,
+                                p.stop);
 }
 
 // The end of the stream is never lost: one the reader could not post before it was stopped is

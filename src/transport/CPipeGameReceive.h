@@ -35,11 +35,6 @@ class CPipeGameReceive final {
     static constexpr LONG kQueueBudgetUnits = 1024;
     static LONG QueueUnits(int32_t length) { return 1 + length / 4096; }
 
-    // The call that posts to the owner's window; a test may put one in front that finds the
-    // queue full, as Windows does at 10000 messages (Wine has no such limit).
-    using PostMessageFn = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
-    static PostMessageFn s_postMessage;
-
     CPipeGameReceive() = default;
     CPipeGameReceive(const CPipeGameReceive&) = delete;
     CPipeGameReceive& operator=(const CPipeGameReceive&) = delete;

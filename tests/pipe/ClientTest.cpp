@@ -1,4 +1,5 @@
 #include "pipe/CPipeClient.h"
+#include "FullQueue.h"
 #include "MessagePump.h"
 #include "RawPipe.h"
 #include "RecordingHandler.h"
@@ -135,18 +136,13 @@ TEST_F(ClientTest, ClosePipeDisconnectsAtOnceAndReportsFromTheMessageLoop) {
     EXPECT_EQ(client.SendData(1, &byte), 0);
 }
 
-// Windows refuses posts to a thread whose queue holds 10000 messages (Wine never does): every post
-// fails while the host closes, and the end still reaches it once, from its message loop.
-BOOL WINAPI PostIntoFullQueue(HWND, UINT, WPARAM, LPARAM) {
-    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-    return FALSE;
-}
-
+// Every post fails while the host closes, and the end still reaches it once, from its loop.
 TEST_F(ClientTest, ClosePipeWhileTheQueueIsFullStillReportsTheEndOnce) {
     ConnectToRawServer();
-    CPipeGameReceive::s_postMessage = &PostIntoFullQueue;
-    client.ClosePipe();
-    CPipeGameReceive::s_postMessage = &PostMessageA;
+    {
+        const FullQueue full(1 << 30);
+        client.ClosePipe();
+    }
     ASSERT_TRUE(PumpUntil([&] { return events.disconnected > 0; }, kWaitMs));
     PumpFor(100);
     EXPECT_EQ(events.disconnected, 1);

@@ -6,6 +6,7 @@
 #include "RawPipe.h"
 #include "ServerUnderTest.h"
 #include "ForgedMessages.h"
+#include "FullQueue.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
@@ -209,6 +210,28 @@ TEST_F(ServerTest, ClosePipeBeforeTheConnectionCompletesOnlyMarksItClosed) {
     EXPECT_EQ(server.SendData(1, &byte), 0);
     server.Uninit();
     EXPECT_EQ(server.IsConnected(), 0); // nothing bound any more
+}
+
+// The host thread's queue is full (Windows refuses posts at 10000 messages): the outcome of the
+// attempt waits for room instead of being lost.
+TEST_F(ServerTest, TheOutcomeWaitsForRoomInAFullQueue) {
+    const FullQueue full(20);
+    ConnectRawClient();
+    EXPECT_EQ(full.Refused(), 20);
+    EXPECT_EQ(server.IsConnected(), 1);
+}
+
+TEST_F(ServerTest, UninitEndsAnAttemptWhoseOutcomeWaitsForRoom) {
+    FullQueue full(1 << 30);
+    CreateAndWait();
+    peer = RawPipe::Open(name.path);
+    ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
+    ASSERT_TRUE(PumpUntil([&] { return full.Refused() > 0; }, kWaitMs));
+    server.Uninit(); // joins the connection thread: its wait for room ends with the stop
+    full.Refuse(0);
+    PumpFor(100);
+    EXPECT_EQ(events.connected, 0);
+    EXPECT_TRUE(events.failed.empty());
 }
 
 // Teardown during an attempt: prompt, silent, and the attempt's pipe is released.

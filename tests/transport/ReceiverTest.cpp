@@ -2,13 +2,13 @@
 #include "transport/CSymmetryCrypt.h"
 #include "DebugTextCapture.h"
 #include "ForgedMessages.h"
+#include "FullQueue.h"
 #include "MessagePump.h"
 #include "transport/PipeMsgHead.h"
 #include "RawPipe.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -204,43 +204,20 @@ TEST_F(ReceiverTest, StoppingTheReaderStillReportsTheBrokenPipe) {
     ASSERT_TRUE(PumpUntilBroken());
 }
 
-// Posts as Windows makes them when the owner's queue is full (Wine never refuses one): the next
-// `refusals` posts fail with ERROR_NOT_ENOUGH_QUOTA.
-std::atomic<int> refusals{0};
-std::atomic<int> refused{0};
-BOOL WINAPI PostIntoFullQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (refusals > 0) {
-        --refusals;
-        ++refused;
-        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-        return FALSE;
-    }
-    return PostMessageA(window, message, wParam, lParam);
-}
-
 class FullQueueTest : public ReceiverTest {
   protected:
-    void SetUp() override {
-        ReceiverTest::SetUp();
-        refusals = 0;
-        refused = 0;
-        CPipeGameReceive::s_postMessage = &PostIntoFullQueue;
-    }
-    void TearDown() override {
-        ReceiverTest::TearDown(); // the reader has ended
-        CPipeGameReceive::s_postMessage = &PostMessageA;
-    }
+    FullQueue full; // outlives TearDown, which ends the reader
 };
 
 TEST_F(FullQueueTest, MessagesWaitForRoomInsteadOfBeingDropped) {
-    refusals = 30;
+    full.Refuse(30);
     Start();
     for (uint8_t i = 0; i < 5; ++i)
         ASSERT_TRUE(peer.WriteFrame(PatternBytes(100, i)));
     ASSERT_TRUE(PumpUntil([&] { return received.size() == 5; }, kWaitMs));
     for (uint8_t i = 0; i < 5; ++i)
         EXPECT_EQ(received[i], PatternBytes(100, i)) << int(i);
-    EXPECT_EQ(refused, 30);
+    EXPECT_EQ(full.Refused(), 30);
     EXPECT_EQ(broken, 0);
 }
 
@@ -248,14 +225,14 @@ TEST_F(FullQueueTest, TheEndWaitsForRoomAndComesOnceAfterTheMessages) {
     Start();
     ASSERT_TRUE(peer.WriteFrame(Bytes{1}));
     ASSERT_TRUE(PumpUntil([&] { return received.size() == 1; }, kWaitMs));
-    refusals = 20;
+    full.Refuse(20);
     ASSERT_TRUE(peer.WriteFrame(Bytes{2}));
     peer.Close();
     ASSERT_TRUE(PumpUntilBroken());
     PumpFor(100);
     EXPECT_EQ(broken, 1);
     EXPECT_EQ(received.size(), 2u);
-    EXPECT_EQ(refused, 20);
+    EXPECT_EQ(full.Refused(), 20);
 }
 
 // The queue stays full until the owner stops the reader (ClosePipe does): the reader cannot post
@@ -264,10 +241,10 @@ TEST_F(FullQueueTest, AnEndTheStoppedReaderCouldNotPostStillComesOnce) {
     Start();
     ASSERT_TRUE(peer.WriteFrame(Bytes{1}));
     ASSERT_TRUE(PumpUntil([&] { return received.size() == 1; }, kWaitMs));
-    refusals = 1 << 30;
+    full.Refuse(1 << 30);
     receiver.StopReader();
-    EXPECT_GT(refused, 0);
-    refusals = 0;
+    EXPECT_GT(full.Refused(), 0);
+    full.Refuse(0);
     ASSERT_TRUE(PumpUntilBroken());
     PumpFor(100);
     EXPECT_EQ(broken, 1);
