@@ -1,8 +1,11 @@
 #include "ResourceProbe.h"
 #include "RawPipe.h"
 
+#include "win32/UniqueHandle.h"
+
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <vector>
 
@@ -16,6 +19,20 @@ BOOL CALLBACK CountOwnWindow(HWND window, LPARAM counter) {
     if (pid == GetCurrentProcessId())
         ++*reinterpret_cast<uint32_t*>(counter);
     return TRUE;
+}
+
+uint32_t OwnThreads() {
+    const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot.Valid())
+        return 0;
+    uint32_t count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more;
+         more = Thread32Next(snapshot.Get(), &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ++count;
+    return count;
 }
 
 uint64_t BusyHeapBytes() {
@@ -49,10 +66,19 @@ ResourceSample ResourceProbe::TakeMemory() {
     return s;
 }
 
-ResourceSample ResourceProbe::Take() {
-    ResourceSample s = TakeMemory();
+ResourceSample ResourceProbe::TakeCounts() {
+    ResourceSample s;
     s.handles = ProcessHandleCount();
     s.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     EnumWindows(&CountOwnWindow, reinterpret_cast<LPARAM>(&s.windows));
+    s.threads = OwnThreads();
+    return s;
+}
+
+ResourceSample ResourceProbe::Take() {
+    ResourceSample s = TakeCounts();
+    const ResourceSample memory = TakeMemory();
+    s.heapBytes = memory.heapBytes;
+    s.privateBytes = memory.privateBytes;
     return s;
 }

@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
 
-// What a process holds at one moment: kernel handles, USER objects and top-level windows, bytes
-// in busy blocks of all its heaps, and private memory. Leak checks compare two samples.
+// What a process holds at one moment: kernel handles, USER objects and top-level windows, its
+// threads, bytes in busy blocks of all its heaps, and private memory. Leak checks compare two
+// samples.
 struct ResourceSample {
     uint32_t handles = 0;
     uint32_t userObjects = 0;
     uint32_t windows = 0;
+    uint32_t threads = 0;
     uint64_t heapBytes = 0;
     uint64_t privateBytes = 0;
 };
@@ -16,4 +18,6 @@ class ResourceProbe {
     static ResourceSample Take();
     // Only what is cheap to read often: private memory and heap bytes.
     static ResourceSample TakeMemory();
+    // Only what can be counted: handles, USER objects, windows and threads.
+    static ResourceSample TakeCounts();
 };
