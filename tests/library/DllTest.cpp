@@ -4,6 +4,7 @@
 #include "MessagePump.h"
 #include "ProcMsgLibrary.h"
 #include "RawPipe.h"
+#include "ResourceProbe.h"
 #include "VexlorProcMsgHelperVersion.h"
 #include "WindowRefusal.h"
 #include "win32/UniqueHandle.h"
@@ -203,41 +204,12 @@ TEST(DllObjectTest, ForgedMessagesToThePipeWindowsDeliverNothing) {
     pair.Release();
 }
 
-int ThreadCount() {
-    // INVALID_HANDLE_VALUE on failure, as a file.
-    const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot.Get(), &entry); more;
-         more = Thread32Next(snapshot.Get(), &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    return count;
-}
-
-// Bytes in use on every heap of the process.
-size_t HeapBytesInUse() {
-    HANDLE heaps[64];
-    const DWORD count = GetProcessHeaps(64, heaps);
-    size_t bytes = 0;
-    for (DWORD i = 0; i < count && i < 64; ++i) {
-        if (!HeapLock(heaps[i]))
-            continue;
-        PROCESS_HEAP_ENTRY entry = {};
-        while (HeapWalk(heaps[i], &entry))
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
-                bytes += entry.cbData;
-        HeapUnlock(heaps[i]);
-    }
-    return bytes;
-}
-
 // Heap that one load and unload of the DLL costs the process by itself: the static C++
 // runtime inside it keeps a fixed amount (under Wine, i686) that unloading does not return.
-size_t BareLoadCost() {
-    const size_t before = HeapBytesInUse();
+uint64_t BareLoadCost() {
+    const uint64_t before = ResourceProbe::HeapBytes();
     FreeLibrary(LoadLibraryA(kDll));
-    return HeapBytesInUse() - before;
+    return ResourceProbe::HeapBytes() - before;
 }
 
 // Handles that one load and unload of the DLL costs the process by itself: Wine's loader keeps
@@ -269,21 +241,21 @@ class DllUnloadTest : public ::testing::TestWithParam<bool> {};
 TEST_P(DllUnloadTest, TheContractPathLeavesNothingBehind) {
     // The first cycle pays for what the process keeps once: runtime and loader state.
     ContractCycle(GetParam());
-    const size_t loadCost = BareLoadCost();
-    const int threads = ThreadCount();
+    const uint64_t loadCost = BareLoadCost();
+    const uint32_t threads = ResourceProbe::Threads();
     const DWORD handleLoadCost = BareLoadHandleCost();
     ASSERT_GT(ProcessHandleCount(), 0u) << "a count that sees no handle proves nothing";
     const DWORD guiObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     // No SCOPED_TRACE here: its first use starts a thread of the test framework's own.
     for (int cycle = 0; cycle < 5; ++cycle) {
         const DWORD handlesBefore = ProcessHandleCount();
-        const size_t heapBefore = HeapBytesInUse();
+        const uint64_t heapBefore = ResourceProbe::HeapBytes();
         ContractCycle(GetParam());
         // A thread that has ended may still be counted for a moment.
-        EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }, 5000)) << cycle;
+        EXPECT_TRUE(PumpUntil([&] { return ResourceProbe::Threads() == threads; }, 5000)) << cycle;
         EXPECT_EQ(ProcessHandleCount() - handlesBefore, handleLoadCost) << cycle;
         EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), guiObjects) << cycle;
-        EXPECT_EQ(HeapBytesInUse() - heapBefore, loadCost) << cycle;
+        EXPECT_EQ(ResourceProbe::HeapBytes() - heapBefore, loadCost) << cycle;
     }
 }
 

@@ -21,7 +21,9 @@ BOOL CALLBACK CountOwnWindow(HWND window, LPARAM counter) {
     return TRUE;
 }
 
-uint32_t OwnThreads() {
+} // namespace
+
+uint32_t ResourceProbe::Threads() {
     const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
     if (!snapshot.Valid())
         return 0;
@@ -35,7 +37,7 @@ uint32_t OwnThreads() {
     return count;
 }
 
-uint64_t BusyHeapBytes() {
+uint64_t ResourceProbe::HeapBytes() {
     std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
     heaps.resize(GetProcessHeaps(DWORD(heaps.size()), heaps.data()));
     uint64_t total = 0;
@@ -52,11 +54,9 @@ uint64_t BusyHeapBytes() {
     return total;
 }
 
-} // namespace
-
 ResourceSample ResourceProbe::TakeMemory() {
     ResourceSample s;
-    s.heapBytes = BusyHeapBytes();
+    s.heapBytes = HeapBytes();
     PROCESS_MEMORY_COUNTERS_EX pmc{};
     pmc.cb = sizeof pmc;
     if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
@@ -71,7 +71,7 @@ ResourceSample ResourceProbe::TakeCounts() {
     s.handles = ProcessHandleCount();
     s.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     EnumWindows(&CountOwnWindow, reinterpret_cast<LPARAM>(&s.windows));
-    s.threads = OwnThreads();
+    s.threads = Threads();
     return s;
 }
 
