@@ -181,7 +181,8 @@ class SequenceRun {
     void Connect(Party& client, const std::string& name);
     void PeerOpen();
     void PeerExit();
-    void Arm(bool server, LifecycleStep step);
+    // Makes the host call an in-callback step's call from inside that object's next observer call.
+    void Arm(LifecycleStep inCallback);
 
     // Dispatches until what is due has come and nothing came for a while (bounded).
     void Settle(const std::function<bool()>& due);
@@ -499,10 +500,31 @@ void SequenceRun::PeerExit() {
     peer_.reset();
 }
 
-void SequenceRun::Arm(bool server, LifecycleStep step) {
-    Party& p = server ? Server() : Client();
-    p.armed = true;
-    p.armedStep = step;
+void SequenceRun::Arm(LifecycleStep inCallback) {
+    // Each call from inside an observer call: the object whose next call it waits for, and the
+    // call.
+    struct Row {
+        LifecycleStep inCallback;
+        bool server;
+        LifecycleStep call;
+    };
+    static constexpr Row kRows[] = {
+        {LifecycleStep::InServerListen, true, LifecycleStep::ServerListen},
+        {LifecycleStep::InServerClose, true, LifecycleStep::ServerClosePipe},
+        {LifecycleStep::InServerSend, true, LifecycleStep::ServerSend},
+        {LifecycleStep::InServerRelease, true, LifecycleStep::ServerRelease},
+        {LifecycleStep::InClientConnect, false, LifecycleStep::ClientConnect},
+        {LifecycleStep::InClientClose, false, LifecycleStep::ClientClosePipe},
+        {LifecycleStep::InClientSend, false, LifecycleStep::ClientSend},
+        {LifecycleStep::InClientRelease, false, LifecycleStep::ClientRelease},
+    };
+    for (const Row& row : kRows) {
+        if (row.inCallback != inCallback)
+            continue;
+        Party& p = row.server ? Server() : Client();
+        p.armed = true;
+        p.armedStep = row.call;
+    }
 }
 
 void SequenceRun::Do(LifecycleStep step) {
@@ -557,28 +579,14 @@ void SequenceRun::Do(LifecycleStep step) {
         PeerExit();
         break;
     case LifecycleStep::InServerListen:
-        Arm(true, LifecycleStep::ServerListen);
-        break;
     case LifecycleStep::InServerClose:
-        Arm(true, LifecycleStep::ServerClosePipe);
-        break;
     case LifecycleStep::InServerSend:
-        Arm(true, LifecycleStep::ServerSend);
-        break;
     case LifecycleStep::InServerRelease:
-        Arm(true, LifecycleStep::ServerRelease);
-        break;
     case LifecycleStep::InClientConnect:
-        Arm(false, LifecycleStep::ClientConnect);
-        break;
     case LifecycleStep::InClientClose:
-        Arm(false, LifecycleStep::ClientClosePipe);
-        break;
     case LifecycleStep::InClientSend:
-        Arm(false, LifecycleStep::ClientSend);
-        break;
     case LifecycleStep::InClientRelease:
-        Arm(false, LifecycleStep::ClientRelease);
+        Arm(step);
         break;
     }
     NoteWindowClasses(&classes_);
