@@ -4,9 +4,14 @@
 // the game process by a route of its own; the game process creates a client object and
 // connects with that name. Both then send byte messages each way.
 //
-// Threading: load the DLL, create, drive and release every object on one thread, and let that
-// thread run a window message loop (GetMessage/DispatchMessage or PeekMessage). Every observer
-// call arrives on that thread, from its message loop or from inside Connect.
+// Threading: load the DLL, create, drive and release every object on one thread, the owning
+// thread, and let that thread run a window message loop (GetMessage/DispatchMessage or
+// PeekMessage). Every observer call arrives on that thread, from its message loop or from inside
+// Connect. SendData alone may be called from any thread of the process: concurrent sends on one
+// object are written one whole message after another, each returning its own result. Every other
+// call from another thread is refused, has no effect and writes a debug text (OutputDebugStringA):
+// the create functions return NULL, the releases 0, Init, WaitConnect, Connect and IsConnected 0,
+// CreatePipe ProcMsgWrongThread, and the calls without a result do nothing.
 //
 // Needs only the standard headers; compiles with MSVC and mingw-w64, 32-bit and 64-bit.
 #ifndef VEXLOR_PROC_MSG_HELPER_H
@@ -31,6 +36,7 @@ const ProcMsgResult ProcMsgCreatePipeFailed = 9;  // CreateNamedPipeA failed
 const ProcMsgResult ProcMsgTransportMissing = 11; // both: no memory or no window to connect
 const ProcMsgResult ProcMsgNoSuchPipe = 12;       // client: no pipe of that name, or it is busy
 const ProcMsgResult ProcMsgOpenPipeFailed = 13;   // client: open failed, or another user's server
+const ProcMsgResult ProcMsgWrongThread = 14;      // CreatePipe called off the owning thread
 
 // The longest message the peer accepts, in bytes.
 const int32_t ProcMsgMaxMessageLength = 65526;
@@ -46,7 +52,8 @@ class IServerProcMsgObjectEventHandler {
   public:
     // A client connected and passed the greeting; SendData works from now on.
     virtual void OnConnected(IServerProcMsgObject* object) = 0;
-    // The connection attempt started by WaitConnect failed (code 4 or 11).
+    // The connection attempt started by WaitConnect failed (code 4 or 11). A connection the
+    // object still holds is not touched by it.
     virtual void OnConnectFailed(IServerProcMsgObject* object, ProcMsgResult code) = 0;
     // The pipe broke: the client went away, or ClosePipe was called.
     virtual void OnDisconnected(IServerProcMsgObject* object) = 0;
@@ -62,7 +69,8 @@ class IClientProcMsgObjectEventHandler {
   public:
     // Connect opened the pipe and sent the greeting; called before Connect returns.
     virtual void OnConnected(IClientProcMsgObject* object) = 0;
-    // Connect failed (code 11, 12 or 13); called before Connect returns.
+    // Connect failed (code 11, 12 or 13; 13 also when the greeting could not be written); called
+    // before Connect returns.
     virtual void OnConnectFailed(IClientProcMsgObject* object, ProcMsgResult code) = 0;
     // The pipe broke: the server went away or refused the greeting, or ClosePipe was called.
     virtual void OnDisconnected(IClientProcMsgObject* object) = 0;
@@ -83,13 +91,16 @@ class IServerProcMsgObject {
     // nameOut and creates the pipe. Returns ProcMsgOk, or 2, 3, 5, 7, 8, 9. Several server
     // objects may be between CreatePipe and their outcome at once, each with its own pipe.
     virtual ProcMsgResult CreatePipe(char* nameOut, uint32_t size) = 0;
-    // Starts waiting (up to 30 s) for the client on the pipe of the latest CreatePipe. Returns 1
-    // when the wait started, 0 before Init or when it could not be started (nothing is reported
-    // then). The outcome arrives as OnConnected or OnConnectFailed. After ClosePipe, or once the
-    // client has gone, CreatePipe and WaitConnect listen again; a connection still open is
-    // closed when the new one arrives.
+    // Starts waiting (up to 30 s) for the client on the pipe of the latest CreatePipe, ending an
+    // attempt still running (unreported). Returns 1 when the wait started, 0 before Init or when
+    // it could not be started (nothing is reported then). The outcome arrives as OnConnected or
+    // OnConnectFailed. CreatePipe and WaitConnect may listen again at any time; a connection
+    // still open stays until the new one arrives, and then goes first: its messages already
+    // received and its OnDisconnected come before the new OnConnected.
     virtual int32_t WaitConnect() = 0;
-    // Closes the connection; OnDisconnected follows from the message loop.
+    // Closes the connection there is now; OnDisconnected follows from the message loop, before
+    // any event of a later connection. An attempt still running goes on, and the connection it
+    // brings is usable like any other.
     virtual void ClosePipe() = 0;
     // 1 while connected and not closed, else 0. Stays 1 after the peer left until ClosePipe.
     virtual int32_t IsConnected() = 0;
@@ -118,10 +129,14 @@ class IClientProcMsgObject {
     // Prepares the object; call it once before anything else. Returns 1.
     virtual int32_t Init() = 0;
     // Opens the server's pipe by its short name. OnConnected or OnConnectFailed has been
-    // called when it returns. Returns 1 when connected and the greeting was sent, else 0
-    // (also, with no observer call, for a null name or before Init).
+    // called when it returns. Returns 1 when connected and the greeting was sent (exactly when
+    // OnConnected was called), else 0 (also, with no observer call, for a null name or before
+    // Init). A connection the object still holds, or one closed whose end the message loop has
+    // not delivered yet, ends first: its messages already received and its OnDisconnected are
+    // delivered inside Connect, before the new outcome.
     virtual int32_t Connect(const char* shortName) = 0;
-    // Closes the connection; OnDisconnected follows from the message loop.
+    // Closes the connection; OnDisconnected follows from the message loop (or from the next
+    // Connect, if that comes first).
     virtual void ClosePipe() = 0;
     // 1 while connected and not closed, else 0. Stays 1 after the peer left until ClosePipe.
     virtual int32_t IsConnected() = 0;

@@ -6,6 +6,7 @@
 #include <new>
 
 HWND g_hHelperWnd = nullptr;
+OwningThread g_loadingThread;
 ObjectRegistry<IServerProcMsgObject> g_serverObjectList;
 ObjectRegistry<IClientProcMsgObject> g_clientObjectList;
 
@@ -44,6 +45,7 @@ template <class Object, class Face> bool Release(ObjectRegistry<Face>& registry,
 } // namespace
 
 void AttachLibrary() {
+    g_loadingThread.Take();
     helperWindow.Create(kHelperWindowName, &HelperWndProc, nullptr, HiddenWindow::Earlier::kKeep);
     g_hHelperWnd = helperWindow.Get();
 }

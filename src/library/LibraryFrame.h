@@ -2,6 +2,7 @@
 #include "objects/CClientProcMsgObject.h"
 #include "objects/CServerProcMsgObject.h"
 #include "library/ObjectRegistry.h"
+#include "win32/OwningThread.h"
 #include "win32/PrivateMessages.h"
 
 #include <windows.h>
@@ -9,6 +10,8 @@
 constexpr char kHelperWindowName[] = "VexlorProcMsgHelper";
 
 extern HWND g_hHelperWnd;
+// The thread that loaded the library: the only one that may create and release objects.
+extern OwningThread g_loadingThread;
 extern ObjectRegistry<IServerProcMsgObject> g_serverObjectList;
 extern ObjectRegistry<IClientProcMsgObject> g_clientObjectList;
 

@@ -4,22 +4,30 @@ CClientProcMsgObject::CClientProcMsgObject(ControllerFactory newController)
     : controller(newController), observers("CClientProcMsgObject AddEvent NULL") {}
 
 int32_t CClientProcMsgObject::Init() {
+    if (!thread.Admits("CClientProcMsgObject Init off the owning thread"))
+        return 0;
     controller.Init(this);
     return 1;
 }
 
 int32_t CClientProcMsgObject::Connect(const char* shortName) {
+    if (!thread.Admits("CClientProcMsgObject Connect off the owning thread"))
+        return 0;
     if (!shortName || !controller)
         return 0;
     return controller->Connect(shortName);
 }
 
 void CClientProcMsgObject::ClosePipe() {
+    if (!thread.Admits("CClientProcMsgObject ClosePipe off the owning thread"))
+        return;
     if (controller)
         controller->ClosePipe();
 }
 
 int32_t CClientProcMsgObject::IsConnected() {
+    if (!thread.Admits("CClientProcMsgObject IsConnected off the owning thread"))
+        return 0;
     return controller ? controller->IsConnected() : 0;
 }
 
@@ -28,10 +36,14 @@ ProcMsgResult CClientProcMsgObject::SendData(int32_t length, const void* data) {
 }
 
 void CClientProcMsgObject::AddEvent(IClientProcMsgObjectEventHandler* handler) {
+    if (!thread.Admits("CClientProcMsgObject AddEvent off the owning thread"))
+        return;
     observers.Add(handler);
 }
 
 void CClientProcMsgObject::RemoveEvent(IClientProcMsgObjectEventHandler* handler) {
+    if (!thread.Admits("CClientProcMsgObject RemoveEvent off the owning thread"))
+        return;
     observers.Remove(handler);
 }
 

@@ -4,6 +4,7 @@
 #include "objects/ObserverList.h"
 #include "objects/OwnedController.h"
 #include "VexlorProcMsgHelper.h"
+#include "win32/OwningThread.h"
 
 // The client end that the game process's host holds: the twin of the server object, over one
 // pipe client controller.
@@ -43,6 +44,8 @@ class CClientProcMsgObject final : public IClientProcMsgObject,
     void FireReceive(int32_t length, const void* data);
     void FireDisconnected();
 
+    // Every entry point but SendData refuses other threads; the observers are called here too.
+    OwningThread thread;
     OwnedController<CClientProcMsgController, CClientProcMsgControllerEventHandler> controller;
     ObserverList<IClientProcMsgObjectEventHandler> observers;
 };

@@ -18,11 +18,15 @@ CServerProcMsgObject::~CServerProcMsgObject() {
 }
 
 int32_t CServerProcMsgObject::Init() {
+    if (!thread.Admits("CMainProcMsgObject Init off the owning thread"))
+        return 0;
     controller.Init(this);
     return 1;
 }
 
 ProcMsgResult CServerProcMsgObject::CreatePipe(char* nameOut, uint32_t size) {
+    if (!thread.Admits("CMainProcMsgObject CreatePipe off the owning thread"))
+        return ProcMsgWrongThread;
     if (!nameOut)
         return ProcMsgNullArgument;
     if (!controller)
@@ -44,15 +48,21 @@ ProcMsgResult CServerProcMsgObject::CreatePipe(char* nameOut, uint32_t size) {
 }
 
 int32_t CServerProcMsgObject::WaitConnect() {
+    if (!thread.Admits("CMainProcMsgObject WaitConnect off the owning thread"))
+        return 0;
     return controller ? controller->WaitConnect() : 0;
 }
 
 void CServerProcMsgObject::ClosePipe() {
+    if (!thread.Admits("CMainProcMsgObject ClosePipe off the owning thread"))
+        return;
     if (controller)
         controller->ClosePipe();
 }
 
 int32_t CServerProcMsgObject::IsConnected() {
+    if (!thread.Admits("CMainProcMsgObject IsConnected off the owning thread"))
+        return 0;
     return controller ? controller->IsConnected() : 0;
 }
 
@@ -61,26 +71,38 @@ ProcMsgResult CServerProcMsgObject::SendData(int32_t length, const void* data) {
 }
 
 void CServerProcMsgObject::AddEvent(IServerProcMsgObjectEventHandler* handler) {
+    if (!thread.Admits("CMainProcMsgObject AddEvent off the owning thread"))
+        return;
     observers.Add(handler);
 }
 
 void CServerProcMsgObject::RemoveEvent(IServerProcMsgObjectEventHandler* handler) {
+    if (!thread.Admits("CMainProcMsgObject RemoveEvent off the owning thread"))
+        return;
     observers.Remove(handler);
 }
 
 void CServerProcMsgObject::FireConnected() {
+    if (!thread.Admits("CMainProcMsgObject FireConnected off the owning thread"))
+        return;
     observers.FireConnected(this);
 }
 
 void CServerProcMsgObject::FireConnectFailed(ProcMsgResult code) {
+    if (!thread.Admits("CMainProcMsgObject FireConnectFailed off the owning thread"))
+        return;
     observers.FireConnectFailed(this, code);
 }
 
 void CServerProcMsgObject::FireReceive(int32_t length, const void* data) {
+    if (!thread.Admits("CMainProcMsgObject FireReceive off the owning thread"))
+        return;
     observers.FireReceive(this, length, data);
 }
 
 void CServerProcMsgObject::FireDisconnected() {
+    if (!thread.Admits("CMainProcMsgObject FireDisconnected off the owning thread"))
+        return;
     observers.FireDisconnected(this);
 }
 

@@ -4,6 +4,7 @@
 #include "objects/ObserverList.h"
 #include "objects/OwnedController.h"
 #include "VexlorProcMsgHelper.h"
+#include "win32/OwningThread.h"
 
 // The server end that the main process's host holds: a facade over one pipe server controller
 // that turns its results into codes and passes its events to the host's observers.
@@ -47,6 +48,8 @@ class CServerProcMsgObject final : public IServerProcMsgObject,
     void OnReceive(int32_t length, const uint8_t* data) override;
     void OnDisconnected() override;
 
+    // Every entry point but SendData refuses other threads; the observers are called here too.
+    OwningThread thread;
     OwnedController<CServerProcMsgController, CServerProcMsgControllerEventHandler> controller;
     ObserverList<IServerProcMsgObjectEventHandler> observers;
 };

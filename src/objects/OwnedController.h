@@ -1,10 +1,14 @@
 #pragma once
 #include "VexlorProcMsgHelper.h"
+#include "win32/SlimLock.h"
 
 #include <cstdint>
+#include <utility>
 
 // The one controller a messaging object owns: made by the first Init, torn down by Uninit.
 // Shared by the server and the client object, whose controllers differ only in their types.
+// SendData may come from any thread; everything else comes from the owning thread, which alone
+// makes and destroys the controller, so the gate guards only that pointer against senders.
 template <class Controller, class Face> class OwnedController {
   public:
     using Factory = Controller* (*)();
@@ -19,28 +23,37 @@ template <class Controller, class Face> class OwnedController {
     void Init(Face* face) {
         if (controller_)
             return;
-        controller_ = factory_();
-        if (!controller_)
+        Controller* made = factory_();
+        if (!made)
             return;
-        controller_->Init();
-        controller_->SetEventHandler(face);
+        made->Init();
+        made->SetEventHandler(face);
+        const SlimLock::Exclusive hold(gate_);
+        controller_ = made;
     }
 
     // Forgets the face first, so no controller event reaches the object during the teardown.
+    // The controller's Uninit ends a send in progress on another thread; the controller is
+    // destroyed once no send is inside it.
     void Uninit() {
         if (!controller_)
             return;
         controller_->ClearEventHandler();
         controller_->Uninit();
-        delete controller_;
-        controller_ = nullptr;
+        Controller* gone = nullptr;
+        {
+            const SlimLock::Exclusive hold(gate_);
+            gone = std::exchange(controller_, nullptr);
+        }
+        delete gone;
     }
 
-    // The host's SendData: null data before the missing controller, then the written/not
-    // written truth as a result code.
+    // The host's SendData, from any thread: null data before the missing controller, then the
+    // written/not written truth as a result code.
     ProcMsgResult SendData(int32_t length, const void* data) {
         if (!data)
             return ProcMsgNullArgument;
+        const SlimLock::Shared hold(gate_);
         if (!controller_)
             return ProcMsgNotInitialised;
         return controller_->SendData(length, static_cast<const uint8_t*>(data)) ? ProcMsgOk
@@ -53,4 +66,5 @@ template <class Controller, class Face> class OwnedController {
   private:
     Factory factory_;
     Controller* controller_ = nullptr;
+    SlimLock gate_;
 };

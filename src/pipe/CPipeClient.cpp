@@ -60,7 +60,9 @@ int32_t CPipeClient::Connect(const char* shortName) {
         Fail(ProcMsgNullArgument);
         return 0;
     }
-    // A controller that still holds a connection lets it go before it opens another.
+    // The connection the controller still holds ends first, with everything it owes the host:
+    // its messages and its OnDisconnected come before this attempt's outcome.
+    EndConnection();
     Uninit();
     char path[kPipePathSize] = {};
     FormatPipePath(path, sizeof path, shortName);
@@ -72,24 +74,33 @@ int32_t CPipeClient::Connect(const char* shortName) {
         Fail(ProcMsgTransportMissing);
         return 0;
     }
+    bool bound = false;
+    sender->WhileIdle(
+        [&] { bound = BindPipeTransport(sender, receiver, pipe.Address(), cipher, this); });
     // Without the receiver's window nothing read could be delivered: as good as missing, and
     // the pipe goes, so the server is not left waiting for a greeting.
-    if (!BindPipeTransport(sender, receiver, pipe.Address(), cipher, this)) {
+    if (!bound) {
         pipe.Reset();
         Fail(ProcMsgTransportMissing);
         return 0;
     }
-    const int32_t sent = SendOnChannel(sender, int32_t(kHandshakeGreetingLen), kHandshakeGreeting,
-                                       [this] { ClosePipe(); });
+    // Without its greeting the server never takes the connection: it goes, unreported, and the
+    // attempt failed.
+    if (!sender->Send(int32_t(kHandshakeGreetingLen), kHandshakeGreeting)) {
+        Uninit();
+        Fail(ProcMsgOpenPipeFailed);
+        return 0;
+    }
     if (eventHandler)
         eventHandler->OnConnected();
-    return sent;
+    return 1;
 }
 
+// Any thread: the sender checks, under its own lock, that a connection is bound and its pipe open.
 int32_t CPipeClient::SendData(int32_t length, const uint8_t* data) {
-    if (!IsConnected())
+    if (!sender || !receiver)
         return 0;
-    return SendOnChannel(sender, length, data, [this] { ClosePipe(); });
+    return SendOnChannel(sender, length, data, thread, [this] { ClosePipe(); });
 }
 
 int32_t CPipeClient::IsConnected() {
@@ -99,24 +110,45 @@ int32_t CPipeClient::IsConnected() {
 void CPipeClient::ClosePipe() {
     if (!pipe.Valid())
         return;
-    // The reader ends (and reports the broken pipe) before the handle goes, so it never
-    // reads from a reused handle value.
-    if (receiver)
-        receiver->StopReader();
-    DisconnectNamedPipe(pipe.Get());
-    pipe.Reset();
+    const auto close = [this] {
+        // The reader ends (and reports the broken pipe) before the handle goes, so it never
+        // reads from a reused handle value.
+        if (receiver)
+            receiver->StopReader();
+        DisconnectNamedPipe(pipe.Get());
+        pipe.Reset();
+    };
+    if (sender)
+        sender->WhileIdle(close);
+    else
+        close();
+}
+
+void CPipeClient::EndConnection() {
+    // An observer may connect again from inside; that connection ends the same way.
+    do {
+        ClosePipe();
+        if (receiver)
+            receiver->DeliverQueued();
+    } while (pipe.Valid());
 }
 
 void CPipeClient::Uninit() {
+    const auto release = [this] {
+        if (sender)
+            sender->Close();
+        if (receiver) {
+            receiver->ClearEventHandler();
+            receiver->StopReader();
+        }
+        pipe.Reset();
+        if (receiver)
+            receiver->Close();
+    };
     if (sender)
-        sender->Close();
-    if (receiver) {
-        receiver->ClearEventHandler();
-        receiver->StopReader();
-    }
-    pipe.Reset();
-    if (receiver)
-        receiver->Close();
+        sender->WhileIdle(release);
+    else
+        release();
 }
 
 void CPipeClient::OnPipeData(int32_t length, const uint8_t* data) {
@@ -125,6 +157,9 @@ void CPipeClient::OnPipeData(int32_t length, const uint8_t* data) {
 }
 
 void CPipeClient::OnPipeBroken() {
+    // A frame cut on another thread ended the reader: the channel ends here, on the owner's thread.
+    if (sender && sender->Cut())
+        ClosePipe();
     if (eventHandler)
         eventHandler->OnDisconnected();
 }

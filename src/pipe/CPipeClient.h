@@ -5,6 +5,7 @@
 #include "transport/CPipeGameReceiveEventHandler.h"
 #include "transport/CPipeGameSend.h"
 #include "transport/CSymmetryCrypt.h"
+#include "win32/OwningThread.h"
 #include "win32/UniqueHandle.h"
 
 #include <windows.h>
@@ -45,9 +46,13 @@ class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEven
 
   private:
     void Fail(ProcMsgResult code);
+    // Closes the connection the controller holds and delivers, before returning, what its
+    // receiver still owes the host: the messages already read and the end.
+    void EndConnection();
     // Opens the pipe into `pipe`; ProcMsgOk, or the code to report.
     ProcMsgResult OpenPipe(const char* path);
 
+    OwningThread thread;
     CSymmetryCrypt* cipher = nullptr;
     CPipeGameReceive* receiver = nullptr;
     CPipeGameSend* sender = nullptr;

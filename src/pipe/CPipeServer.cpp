@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -104,7 +105,6 @@ CPipeServer::~CPipeServer() {
 }
 
 int32_t CPipeServer::Init() {
-    closed = 0;
     return 1;
 }
 
@@ -112,9 +112,16 @@ int32_t CPipeServer::MakePipeName(char* shortName, int32_t shortSize, char* path
                                   int32_t pathSize) {
     if (!shortName || shortSize < 1)
         return 0;
-    std::snprintf(shortName, size_t(shortSize), "_p_%lu",
-                  static_cast<unsigned long>(NextPipeNumber()));
-    if (path && pathSize >= 1)
+    // A name cut to fit would name another pipe, one that every such server would share: the
+    // whole name and its path fit, or nothing is written.
+    char name[16];
+    const int length =
+        std::snprintf(name, sizeof name, "_p_%lu", static_cast<unsigned long>(NextPipeNumber()));
+    if (length < 0 || length >= shortSize ||
+        (path && size_t(length) + sizeof kPipePathPrefix > size_t(pathSize)))
+        return 0;
+    std::memcpy(shortName, name, size_t(length) + 1);
+    if (path)
         FormatPipePath(path, size_t(pathSize), shortName);
     return 1;
 }
@@ -143,31 +150,48 @@ int32_t CPipeServer::CreatePipe(const char* path) {
     return preparedPipe.Valid() ? ProcMsgOk : ProcMsgCreatePipeFailed;
 }
 
+// Any thread: the sender checks, under its own lock, that a connection is bound and its pipe open.
 int32_t CPipeServer::SendData(int32_t length, const uint8_t* data) {
-    if (!data || !IsConnected())
+    if (!data || !sender || !receiver)
         return 0;
-    return SendOnChannel(sender, length, data, [this] { ClosePipeHandle(); });
+    return SendOnChannel(sender, length, data, thread, [this] { ClosePipeHandle(); });
 }
 
 int32_t CPipeServer::IsConnected() {
-    return sender && receiver && closed == 0 && pipe.Valid() ? 1 : 0;
+    return sender && receiver && pipe.Valid() ? 1 : 0;
 }
 
 void CPipeServer::ClosePipeHandle() {
-    // The reader ends before the handle goes, so it never reads from a reused handle value.
-    if (receiver)
-        receiver->StopReader();
-    ForgetServerPipe(pipe.Get());
-    // Closed, not disconnected: DisconnectNamedPipe would throw away what the client has not read
-    // yet, messages that SendData already reported as written. The client reads them, then finds
-    // the pipe broken.
-    pipe.Reset();
+    if (!sender) {
+        pipe.Reset();
+        return;
+    }
+    sender->WhileIdle([this] {
+        // The reader ends before the handle goes, so it never reads from a reused handle value.
+        if (receiver)
+            receiver->StopReader();
+        ForgetServerPipe(pipe.Get());
+        // Closed, not disconnected: DisconnectNamedPipe would throw away what the client has not
+        // read yet, messages that SendData already reported as written. The client reads them,
+        // then finds the pipe broken.
+        pipe.Reset();
+    });
 }
 
 void CPipeServer::ClosePipe() {
     if (pipe.Valid())
         ClosePipeHandle();
-    closed = 1;
+}
+
+void CPipeServer::EndConnection() {
+    // An observer may bring in another connection meanwhile (a nested message loop that completes
+    // an attempt); that one ends the same way.
+    do {
+        if (pipe.Valid())
+            ClosePipeHandle();
+        if (receiver)
+            receiver->DeliverQueued();
+    } while (pipe.Valid());
 }
 
 void CPipeServer::Uninit() {
@@ -180,11 +204,16 @@ void CPipeServer::ReleaseConnection() {
         receiver->ClearEventHandler();
     if (pipe.Valid())
         ClosePipeHandle();
-    closed = 0;
-    if (sender)
+    if (!sender) {
+        if (receiver)
+            receiver->Close();
+        return;
+    }
+    sender->WhileIdle([this] {
         sender->Close();
-    if (receiver)
-        receiver->Close();
+        if (receiver)
+            receiver->Close();
+    });
 }
 
 void CPipeServer::OnPipeData(int32_t length, const uint8_t* data) {
@@ -193,6 +222,9 @@ void CPipeServer::OnPipeData(int32_t length, const uint8_t* data) {
 }
 
 void CPipeServer::OnPipeBroken() {
+    // A frame cut on another thread ended the reader: the channel ends here, on the owner's thread.
+    if (sender && sender->Cut() && pipe.Valid())
+        ClosePipeHandle();
     if (eventHandler)
         eventHandler->OnDisconnected();
 }
@@ -212,11 +244,6 @@ int32_t CPipeServer::WaitConnect() {
         return 0;
     }
     attempt = std::move(next);
-    // A connection bound after the host closed it stays closed: it goes now, before a new
-    // connection may send, so clearing the flag cannot revive it.
-    if (closed && pipe.Valid())
-        ClosePipeHandle();
-    closed = 0;
     return 1;
 }
 
@@ -285,19 +312,24 @@ void CPipeServer::OnConnectDone() {
     UniqueFile taken = std::move(attempt->pipe);
     const bool accepted = attempt->accepted;
     attempt.reset();
-    if (!accepted) {
+    if (!accepted || !sender || !receiver) {
         DisconnectAndClose(std::move(taken));
-        FailAttempt(ProcMsgConnectFailed);
+        FailAttempt(accepted ? ProcMsgTransportMissing : ProcMsgConnectFailed);
         return;
     }
-    // The earlier connection goes first; its peer finds the pipe broken.
-    if (pipe.Valid())
-        ClosePipeHandle();
-    pipe = std::move(taken);
+    // The earlier connection goes first, with everything it still owes the host: its messages
+    // and its OnDisconnected come before this one's OnConnected. Its peer finds the pipe broken.
+    EndConnection();
+    bool bound = false;
+    sender->WhileIdle([&] {
+        pipe = std::move(taken);
+        bound = BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
+        if (!bound)
+            DisconnectAndClose(std::move(pipe));
+    });
     // Without the receiver's window nothing read could be delivered: as good as missing.
-    if (!sender || !receiver ||
-        !BindPipeTransport(sender, receiver, pipe.Address(), cipher, this)) {
-        FailAttempt(ProcMsgTransportMissing); // closes the pipe
+    if (!bound) {
+        FailAttempt(ProcMsgTransportMissing);
         return;
     }
     if (eventHandler)
@@ -308,5 +340,4 @@ void CPipeServer::FailAttempt(int32_t code) {
     EndConnectAttempt();
     if (eventHandler)
         eventHandler->OnConnectFailed(code);
-    ReleaseConnection();
 }

@@ -6,6 +6,7 @@
 #include "pipe/CServerProcMsgController.h"
 #include "transport/CSymmetryCrypt.h"
 #include "win32/HiddenWindow.h"
+#include "win32/OwningThread.h"
 #include "win32/PrivateMessages.h"
 #include "win32/UniqueHandle.h"
 #include "win32/WorkerThread.h"
@@ -47,7 +48,8 @@ class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEven
     // never waited on is closed.
     int32_t CreatePipe(const char* path) override;
     // A name of the "_p_%u" form from the tick count, never one this process made before: two
-    // servers prepared within one step of the clock get consecutive numbers.
+    // servers prepared within one step of the clock get consecutive numbers. 0, and nothing
+    // written, when the whole name (or its path) does not fit its buffer.
     int32_t MakePipeName(char* shortName, int32_t shortSize, char* path, int32_t pathSize) override;
     int32_t SendData(int32_t length, const uint8_t* data) override;
     // Starts an attempt on the pipe of the latest CreatePipe, ending an earlier attempt first.
@@ -73,18 +75,22 @@ class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEven
     // Stops a connection thread that still runs, drops an outcome posted but not handled, closes
     // the attempt's pipe and destroys the server window: no callback comes for it afterwards.
     void EndConnectAttempt();
-    // Reports a failed attempt, whose own parts are gone by then, and returns to Fresh; an
-    // attempt that the handler started from inside the callback goes on.
+    // Reports a failed attempt, whose own parts are gone by then. The connection the controller
+    // holds, if any, is left as it is; an attempt that the handler started from inside the
+    // callback goes on.
     void FailAttempt(int32_t code);
     // Everything Uninit does apart from ending the attempt.
     void ReleaseConnection();
     void ClosePipeHandle();
+    // Closes the connection the controller holds and delivers, before returning, what its
+    // receiver still owes the host: the messages already read and the end.
+    void EndConnection();
 
+    OwningThread thread;
     CSymmetryCrypt* cipher = nullptr;
     CPipeGameReceive* receiver = nullptr;
     CPipeGameSend* sender = nullptr;
     UniqueFile pipe;
-    int32_t closed = 0;
     HiddenWindow window;
     WorkerThread connectThread;
     // The pipe of the latest CreatePipe, until WaitConnect hands it to its attempt.

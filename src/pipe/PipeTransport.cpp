@@ -17,6 +17,7 @@ bool BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE
         return false;
     }
     receiver->SetEventHandler(handler);
+    sender->SignalCutTo(receiver->EndReadsEvent());
     return true;
 }
 

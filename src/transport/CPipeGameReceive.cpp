@@ -25,6 +25,7 @@ struct ReceiveThreadParams {
     CEncryptBase* cipher;
     QueueBudget* budget;
     std::atomic<bool>* brokenOwed;
+    HANDLE endReads;
     HANDLE stop;
 };
 
@@ -60,13 +61,15 @@ bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     pipeHandle_ = pipeHandle;
     cipher_ = cipher;
     event_ = UniqueEvent::Manual();
+    endReads_ = UniqueEvent::Manual();
     ReceiveThreadParams* params = nullptr;
-    if (window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
+    if (endReads_.Valid() &&
+        window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
                                this, HiddenWindow::Earlier::kUnregister) &&
         budget_.Open())
         params = new (std::nothrow)
-            ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(), this,
-                                cipher_,      &budget_,     &brokenOwed_,  nullptr};
+            ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(),   this,   cipher_,
+                                &budget_,     &brokenOwed_, endReads_.Get(), nullptr};
     if (params && reader_.Start(&ReceiveThreadProc, params, &params->stop))
         return true;
     delete params;
@@ -81,9 +84,15 @@ DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
     const ReceiveThreadParams p = *taken;
     taken.reset();
 
-    PipeMessageSource source(p.pipe, p.event, p.stop, INFINITE);
+    PipeMessageSource source(p.pipe, p.event, p.endReads, INFINITE);
     FrameReader reader(source);
     for (;;) {
+        // Reads that complete at once never wait: a peer that keeps sending must not keep the
+        // reader from an end it was asked for.
+        if (WaitForSingleObject(p.endReads, 0) == WAIT_OBJECT_0) {
+            PostBroken(p, kHeadText);
+            return 0;
+        }
         switch (reader.ReadFrame()) {
         case FrameReader::Result::kFrame:
             break;
@@ -152,11 +161,26 @@ LRESULT CALLBACK CPipeGameReceive::ReceiveWndProc(HWND hwnd, UINT message, WPARA
 }
 
 void CPipeGameReceive::StopReader() {
+    endReads_.Set();
     reader_.Join();
     // A timer message comes only once no posted message waits in the queue: the owed end
     // arrives after every message that the reader posted before it.
     if (brokenOwed_.exchange(false) && window_.Exists() && !brokenTimer_)
         brokenTimer_ = SetTimer(window_.Get(), kBrokenTimerId, 0, nullptr) != 0;
+}
+
+void CPipeGameReceive::DeliverQueued() {
+    // Through the window procedure, as the message loop would: the same checks, the same order.
+    // The handler may close this receiver, or start it again, meanwhile.
+    MSG msg;
+    while (window_.Exists() &&
+           PeekMessageA(&msg, window_.Get(), WM_PIPE_DATA, WM_PIPE_BROKEN, PM_REMOVE))
+        DispatchMessageA(&msg);
+    if (brokenTimer_ && window_.Exists()) {
+        KillTimer(window_.Get(), kBrokenTimerId);
+        brokenTimer_ = false;
+        FireBroken();
+    }
 }
 
 void CPipeGameReceive::DropQueuedDeliveries() {
@@ -173,6 +197,7 @@ void CPipeGameReceive::Close() {
     budget_.Close();
     brokenTimer_ = false; // went with the window
     CloseEvent();
+    endReads_.Close();
     pipeHandle_ = nullptr;
     cipher_ = nullptr;
     eventHandler_ = nullptr;

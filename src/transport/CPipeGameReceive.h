@@ -54,10 +54,21 @@ class CPipeGameReceive final {
     virtual void SetEventHandler(CPipeGameReceiveEventHandler* handler);
     virtual void ClearEventHandler();
 
+    // Set from any thread, this event makes the reader end as if the pipe had broken, without
+    // waiting for it: it posts WM_PIPE_BROKEN (waiting for room as for any post) and ends. For a
+    // send cut on another thread. Null when not started; valid until Close.
+    HANDLE EndReadsEvent() const { return endReads_.Get(); }
+
     // Ends the reader and waits for it; it posts WM_PIPE_BROKEN on its way out if the window
     // exists (or, when the queue stayed full, leaves it owed, and the owed end comes from the
     // window's timer instead). Safe to call at any time, also when no reader runs.
     void StopReader();
+
+    // On the owner's thread, once the reader has ended: hands the handler, now and in order, every
+    // message and the end that are still queued for it (or owed), instead of leaving them to the
+    // message loop. For an owner that starts another connection on this receiver before its loop
+    // runs: what the earlier connection read is not lost, and its end comes first.
+    void DeliverQueued();
 
   private:
     static LRESULT CALLBACK ReceiveWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -68,6 +79,8 @@ class CPipeGameReceive final {
     HiddenWindow window_;
     HANDLE* pipeHandle_ = nullptr;
     UniqueEvent event_;
+    // Ends the reader's reads; set by StopReader, or by the sender on a cut.
+    UniqueEvent endReads_;
     QueueBudget budget_{kQueueBudgetUnits};
     std::atomic<bool> brokenOwed_{false}; // set by a stopped reader whose end was not posted
     bool brokenTimer_ = false;            // the owed end's timer is set

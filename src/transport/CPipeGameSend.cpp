@@ -4,6 +4,8 @@
 
 #include <new>
 
+CPipeGameSend::CPipeGameSend() : halt_(UniqueEvent::Manual()) {}
+
 CPipeGameSend::~CPipeGameSend() {
     Close();
 }
@@ -15,6 +17,7 @@ void CPipeGameSend::Init(HANDLE* pipeHandle, CEncryptBase* cipher) {
     overlapped_.BindEvent(writeEvent_.Get());
     cipher_ = cipher;
     cut_ = false;
+    cutSignal_ = nullptr;
 }
 
 void CPipeGameSend::Close() {
@@ -23,8 +26,13 @@ void CPipeGameSend::Close() {
     pipeHandle_ = nullptr;
     cipher_ = nullptr;
     cut_ = false;
+    cutSignal_ = nullptr;
     body_.reset();
     bodyRoom_ = 0;
+}
+
+void CPipeGameSend::SignalCutTo(HANDLE event) {
+    cutSignal_ = event;
 }
 
 uint8_t* CPipeGameSend::BodyRoom(int32_t len) {
@@ -36,7 +44,9 @@ uint8_t* CPipeGameSend::BodyRoom(int32_t len) {
 }
 
 int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
-    if (!cipher_ || !pipeHandle_ || !writeEvent_.Valid() || cut_)
+    const SlimLock::Exclusive hold(lock_);
+    if (!cipher_ || !pipeHandle_ || *pipeHandle_ == INVALID_HANDLE_VALUE || !writeEvent_.Valid() ||
+        cut_)
         return 0;
     // A longer message would be announced but never read: the peer's reader stops at its head.
     if (!data || len < 0 || len > kMaxMessageLen)
@@ -52,13 +62,14 @@ int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
         cipher_->Encrypt(data, len, key.Data(), body, &outLen);
     }
     const PipeMsgHead head{outLen, 0, 0};
+    // A head that went nowhere leaves the stream as it was; any part of one does not.
     if (!Write(&head, sizeof head)) {
-        // A head that went nowhere leaves the stream as it was; any part of one does not.
-        cut_ = overlapped_.Transferred() > 0;
+        if (overlapped_.Transferred() > 0)
+            MarkCut();
         return 0;
     }
     if (!Write(body, DWORD(outLen))) {
-        cut_ = true;
+        MarkCut();
         return 0;
     }
     return 1;
@@ -66,6 +77,12 @@ int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
 
 bool CPipeGameSend::Write(const void* bytes, DWORD count) {
     const OverlappedCall::Outcome outcome =
-        overlapped_.Write(*pipeHandle_, bytes, count, kWriteTimeoutMs);
+        overlapped_.Write(*pipeHandle_, bytes, count, kWriteTimeoutMs, halt_.Get());
     return OverlappedCall::Finished(outcome) && overlapped_.Transferred() == count;
+}
+
+void CPipeGameSend::MarkCut() {
+    cut_ = true;
+    if (cutSignal_)
+        SetEvent(cutSignal_);
 }

@@ -1,28 +1,35 @@
 #pragma once
 #include "transport/CEncryptBase.h"
 #include "win32/OverlappedCall.h"
+#include "win32/SlimLock.h"
 #include "win32/UniqueEvent.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 // Frames, encrypts and writes one message: the 12-byte head, then the body, as two pipe writes.
 // Reads the pipe handle through the owner's field at every send, so closing it there stops sends.
 // Virtual members without a base class are deliberate: the owner may be handed a stand-in.
+//
+// Send may be called from any thread; one frame is written at a time, whole, so frames of
+// concurrent sends never interleave. The owner changes the binding and the pipe field only inside
+// WhileIdle, which ends a write in progress first, so no send ever sees a half-made change.
 class CPipeGameSend {
   public:
     // How long one write may stay pending (a peer that stops reading) before the send fails.
     static constexpr DWORD kWriteTimeoutMs = 5000;
 
-    CPipeGameSend() = default;
+    CPipeGameSend();
     CPipeGameSend(const CPipeGameSend&) = delete;
     CPipeGameSend& operator=(const CPipeGameSend&) = delete;
     virtual ~CPipeGameSend();
 
     // 1 when head and body were written in full; 0 otherwise, with nothing written for a null
-    // data pointer or a length outside 0..kMaxMessageLen, or once a frame was cut (Cut).
+    // data pointer, a length outside 0..kMaxMessageLen, no pipe in the owner's field, or once a
+    // frame was cut (Cut).
     virtual int32_t Send(int32_t len, const uint8_t* data);
     virtual void Init(HANDLE* pipeHandle, CEncryptBase* cipher);
     virtual void Close();
@@ -30,10 +37,24 @@ class CPipeGameSend {
     // True once a frame was begun but not finished (a write failed, timed out or was cancelled
     // after part of it went out): the peer would read the next head as the rest of this body, so
     // no frame follows on this binding. The owner ends the channel then; Init starts afresh.
-    bool Cut() const { return cut_; }
+    bool Cut() const { return cut_.load(); }
+    // An event that the sender sets when it cuts a frame, so that the owner hears of it even when
+    // the send ran on another thread; null for none. Cleared by Init and Close.
+    void SignalCutTo(HANDLE event);
+
+    // Runs change() while no send is in progress: a write still pending is ended at once (its
+    // send fails), and sends that come meanwhile wait for change() to finish.
+    template <class Change> void WhileIdle(Change change) {
+        halt_.Set();
+        const SlimLock::Exclusive hold(lock_);
+        halt_.Reset();
+        change();
+    }
 
   private:
     bool Write(const void* bytes, DWORD count);
+    // Called with lock_ held, so the signal belongs to the binding the frame was cut on.
+    void MarkCut();
     // Room for a body of len bytes; null when memory runs out.
     uint8_t* BodyRoom(int32_t len);
 
@@ -45,5 +66,9 @@ class CPipeGameSend {
     UniqueEvent writeEvent_;
     OverlappedCall overlapped_;
     CEncryptBase* cipher_ = nullptr;
-    bool cut_ = false;
+    std::atomic<bool> cut_{false};
+    HANDLE cutSignal_ = nullptr;
+    // Held for a whole frame, and by WhileIdle; halt_ ends a pending write for WhileIdle.
+    SlimLock lock_;
+    UniqueEvent halt_;
 };

@@ -327,10 +327,13 @@ class FailureObserver : public IServerProcMsgObjectEventHandler,
                         public IClientProcMsgObjectEventHandler {
   public:
     int serverOutcomes = 0;
-    std::vector<ProcMsgResult> clientFailures;
+    std::vector<ProcMsgResult> serverFailures, clientFailures;
 
     void OnConnected(IServerProcMsgObject*) override { ++serverOutcomes; }
-    void OnConnectFailed(IServerProcMsgObject*, ProcMsgResult) override { ++serverOutcomes; }
+    void OnConnectFailed(IServerProcMsgObject*, ProcMsgResult code) override {
+        ++serverOutcomes;
+        serverFailures.push_back(code);
+    }
     void OnDisconnected(IServerProcMsgObject*) override {}
     void OnReceive(IServerProcMsgObject*, int32_t, const void*) override {}
     void OnConnected(IClientProcMsgObject*) override {}
@@ -367,6 +370,40 @@ TEST(DllWindowRefusalTest, WithoutTheirWindowsWaitConnectAndConnectFailAndSaySo)
     PumpFor(200);
     EXPECT_EQ(observer.serverOutcomes, 0);
     EXPECT_EQ(library.ReleaseClient(client), 1);
+    EXPECT_EQ(library.ReleaseServer(server), 1);
+    PumpFor(0);
+}
+
+// A name cut to fit its buffer would be another pipe's, shared by every such server: a buffer too
+// small for the whole name gets nothing, and no pipe is made.
+TEST(DllCreatePipeTest, ABufferTooSmallForTheWholeNameMakesNoPipe) {
+    ProcMsgLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    FailureObserver observer;
+    IServerProcMsgObject* server = library.CreateServer();
+    server->Init();
+    server->AddEvent(&observer);
+    char fits[32] = {};
+    ASSERT_EQ(server->CreatePipe(fits, sizeof fits), ProcMsgOk);
+    server->ClosePipe();
+    // Later names are never shorter: a buffer of the name's length lacks room for its zero.
+    const uint32_t nameLength = uint32_t(std::strlen(fits));
+    for (uint32_t size : {1u, 4u, 8u, nameLength}) {
+        SCOPED_TRACE(size);
+        IServerProcMsgObject* other = library.CreateServer();
+        other->Init();
+        other->AddEvent(&observer);
+        char name[32];
+        std::memset(name, 'x', sizeof name);
+        EXPECT_EQ(other->CreatePipe(name, size), ProcMsgNoPipeName);
+        EXPECT_EQ(name[0], 'x') << "nothing is written";
+        // No pipe to wait on: the attempt fails at once.
+        const int before = observer.serverOutcomes;
+        ASSERT_EQ(other->WaitConnect(), 1);
+        EXPECT_TRUE(PumpUntil([&] { return observer.serverOutcomes > before; }, 10000));
+        EXPECT_EQ(observer.serverFailures.back(), ProcMsgConnectFailed);
+        EXPECT_EQ(library.ReleaseServer(other), 1);
+    }
     EXPECT_EQ(library.ReleaseServer(server), 1);
     PumpFor(0);
 }

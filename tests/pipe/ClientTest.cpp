@@ -185,4 +185,62 @@ TEST_F(ClientTest, TheServerGoingAwayIsReportedAndTheClientStaysConnected) {
     EXPECT_EQ(client.SendData(1, &byte), 0);
 }
 
+// What the client did with its first connection before it connected again.
+enum class Before { kClosePipe, kNothing };
+
+class ClientConnectAgainTest : public ClientTest, public ::testing::WithParamInterface<Before> {};
+
+// Connect again before the message loop ran: what the first connection read still reaches the
+// host, then its end, and only then the new connection's outcome.
+TEST_P(ClientConnectAgainTest, TheFirstConnectionsMessagesAndEndComeFirst) {
+    ConnectToRawServer();
+    Bytes greeting;
+    ASSERT_TRUE(server.ReadFrame(&greeting));
+    ASSERT_TRUE(server.WriteFrame(PatternBytes(10, 1)));
+    ASSERT_TRUE(server.WriteFrame(PatternBytes(20, 2)));
+    Sleep(300); // the reader reads and queues both; nothing is dispatched
+    if (GetParam() == Before::kClosePipe)
+        client.ClosePipe();
+    const TestPipeName otherName;
+    RawPipe other = RawPipe::CreateServer(otherName.path);
+    ASSERT_TRUE(other.Valid());
+    ASSERT_EQ(client.Connect(otherName.shortName.c_str()), 1);
+    EXPECT_EQ(events.order, (std::vector<std::string>{"connected", "receive 10", "receive 20",
+                                                      "disconnected", "connected"}));
+    EXPECT_EQ(events.received[1], PatternBytes(20, 2));
+    EXPECT_TRUE(PumpUntil([&] { return server.PeerGone(); }, kWaitMs));
+    PumpFor(100);
+    EXPECT_EQ(events.disconnected, 1) << "the end is reported once";
+    EXPECT_EQ(client.IsConnected(), 1);
+    ASSERT_TRUE(other.ReadFrame(&greeting));
+    EXPECT_EQ(greeting, GreetingBytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeTheLoopRan, ClientConnectAgainTest,
+                         ::testing::Values(Before::kClosePipe, Before::kNothing),
+                         [](const ::testing::TestParamInfo<Before>& info) {
+                             return std::string(info.param == Before::kClosePipe
+                                                    ? "AfterClosePipe"
+                                                    : "WhileConnected");
+                         });
+
+// The server end that the next server check closes: the greeting's write then fails with nothing
+// written, as a write that times out does.
+RawPipe* serverToDrop = nullptr;
+
+TEST_F(ClientTest, AGreetingThatCannotBeWrittenFailsTheConnectWith13) {
+    server = RawPipe::CreateServer(name.path);
+    ASSERT_TRUE(server.Valid());
+    serverToDrop = &server;
+    client.SetServerCheck([](HANDLE) {
+        serverToDrop->Close();
+        return true;
+    });
+    EXPECT_EQ(client.Connect(name.shortName.c_str()), 0);
+    EXPECT_EQ(events.order, std::vector<std::string>{"failed 13"});
+    EXPECT_EQ(client.IsConnected(), 0);
+    PumpFor(200);
+    EXPECT_EQ(events.order, std::vector<std::string>{"failed 13"}) << "no connection to end";
+}
+
 } // namespace

@@ -39,12 +39,29 @@ TEST(PipeNameTest, WithoutAShortNameBufferNothingIsWritten) {
     EXPECT_STREQ(path, "untouched");
 }
 
-TEST(PipeNameTest, NamesAreCutToTheirBuffers) {
+// A name cut to fit would be another pipe's: a buffer too small for the whole name, or for its
+// path, gets nothing.
+TEST(PipeNameTest, ANameThatDoesNotFitItsBufferIsNotMade) {
     CPipeServer server;
-    char shortName[5], path[10];
-    ASSERT_EQ(server.MakePipeName(shortName, sizeof shortName, path, sizeof path), 1);
-    EXPECT_EQ(std::strlen(shortName), 4u);
-    EXPECT_EQ(std::string(path), "\\\\.\\PIPE\\");
+    char fits[32], path[128];
+    ASSERT_EQ(server.MakePipeName(fits, sizeof fits, path, sizeof path), 1);
+    // Later names are never shorter: a buffer of the name's length lacks room for its zero.
+    const int32_t nameLength = int32_t(std::strlen(fits));
+    for (int32_t size : {1, 4, 8, nameLength}) {
+        SCOPED_TRACE(size);
+        char shortName[32], fullPath[128];
+        std::memset(shortName, 'x', sizeof shortName);
+        std::memset(fullPath, 'x', sizeof fullPath);
+        EXPECT_EQ(server.MakePipeName(shortName, size, fullPath, sizeof fullPath), 0);
+        EXPECT_EQ(shortName[0], 'x');
+        EXPECT_EQ(fullPath[0], 'x');
+    }
+    const int32_t pathLength = int32_t(std::strlen(path));
+    char shortName[32] = "untouched";
+    EXPECT_EQ(server.MakePipeName(shortName, sizeof shortName, path, pathLength), 0);
+    EXPECT_STREQ(shortName, "untouched");
+    EXPECT_EQ(server.MakePipeName(shortName, nameLength + 1, path, pathLength + 1), 1);
+    EXPECT_EQ(std::strlen(shortName), size_t(nameLength));
 }
 
 // Servers prepared within one step of the tick count (10 to 16 ms on Windows) get consecutive

@@ -133,8 +133,10 @@ TEST_P(ServerListenAgainTest, TheNewConnectionIsReportedAndCarriesMessagesBothWa
             << "the earlier connection was closed, not overwritten";
     }
     PumpFor(100);
-    EXPECT_EQ(s.events.disconnected, GetParam() == Ended::kNot ? 0 : 1)
-        << "nothing is reported of the new connection";
+    // The first connection's end is reported once, however it ended, and before the second
+    // connection's OnConnected; nothing is reported of the new connection.
+    EXPECT_EQ(s.events.order,
+              (std::vector<std::string>{"connected", "disconnected", "connected", "receive 300"}));
 }
 
 std::string EndedName(const ::testing::TestParamInfo<Ended>& info) {
@@ -153,29 +155,82 @@ INSTANTIATE_TEST_SUITE_P(AfterTheFirst, ServerListenAgainTest,
                          ::testing::Values(Ended::kClosePipe, Ended::kPeerLeft, Ended::kNot),
                          EndedName);
 
-TEST(ServerAttemptTest, AConnectionClosedWhileItsAttemptRanStaysClosedWhenTheServerListensAgain) {
+TEST(ServerAttemptTest, AConnectionWhoseAttemptRanThroughClosePipeIsLiveUntilTheNextArrives) {
     ServerUnderTest s;
     const TestPipeName firstName, secondName;
     ASSERT_TRUE(s.Listen(firstName.path));
     RawPipe first = GreetingClient(firstName.path);
     ASSERT_TRUE(first.Valid());
-    s.server.ClosePipe(); // the attempt still runs: only marked closed
+    s.server.ClosePipe(); // no connection yet: nothing to close, the attempt goes on
     ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
     ASSERT_EQ(s.events.connected, 1);
-    ASSERT_EQ(s.server.IsConnected(), 0);
+    ASSERT_EQ(s.server.IsConnected(), 1);
+    ExpectExchange(s, first, 7);
 
     ASSERT_TRUE(s.Listen(secondName.path));
-    EXPECT_EQ(s.server.IsConnected(), 0) << "the closed connection is not live again";
-    const uint8_t byte = 1;
-    EXPECT_EQ(s.server.SendData(1, &byte), 0);
-    EXPECT_TRUE(PumpUntil([&] { return first.PeerGone(); }, kWaitMs));
+    EXPECT_EQ(s.server.IsConnected(), 1) << "a new attempt leaves the live connection alone";
+    ExpectExchange(s, first, 9);
     RawPipe second = GreetingClient(secondName.path);
     ASSERT_TRUE(second.Valid());
     ASSERT_TRUE(PumpUntil([&] { return s.events.Outcomes() == 2; }, kWaitMs));
     EXPECT_EQ(s.events.connected, 2);
-    EXPECT_EQ(s.events.disconnected, 1) << "the closed connection ended as a ClosePipe ends one";
+    EXPECT_EQ(s.events.disconnected, 1) << "the first connection went when the second came";
+    EXPECT_TRUE(PumpUntil([&] { return first.PeerGone(); }, kWaitMs));
     ExpectExchange(s, second, 5);
 }
+
+// How the next attempt fails while the server holds a live connection.
+enum class NextFails { kRefusedGreeting, kClientLeft, kNoPipe };
+
+class ServerFailedNextAttemptTest : public ::testing::TestWithParam<NextFails> {};
+
+// A failed attempt reports OnConnectFailed and touches nothing else: the connection the server
+// holds stays live and unreported, both ways.
+TEST_P(ServerFailedNextAttemptTest, TheLiveConnectionStaysAndHearsNothing) {
+    ServerUnderTest s;
+    const TestPipeName firstName, nextName;
+    ASSERT_TRUE(s.Listen(firstName.path));
+    RawPipe first = GreetingClient(firstName.path);
+    ASSERT_TRUE(s.PumpUntilOutcome(kWaitMs));
+    ASSERT_EQ(s.events.connected, 1);
+
+    RawPipe next;
+    if (GetParam() == NextFails::kNoPipe) {
+        ASSERT_EQ(s.server.WaitConnect(), 1); // the pipe went to the first attempt
+    } else {
+        ASSERT_TRUE(s.Listen(nextName.path));
+        next = RawPipe::Open(nextName.path);
+        ASSERT_TRUE(next.Valid());
+        if (GetParam() == NextFails::kRefusedGreeting)
+            ASSERT_TRUE(next.WriteFrame(PatternBytes(12)));
+        else
+            next.Close();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return s.events.Outcomes() == 2; }, kWaitMs));
+    EXPECT_EQ(s.events.failed, std::vector<int32_t>{ProcMsgConnectFailed});
+    EXPECT_EQ(s.server.IsConnected(), 1);
+    ExpectExchange(s, first, 11);
+    PumpFor(100);
+    EXPECT_EQ(s.events.disconnected, 0);
+    EXPECT_FALSE(first.PeerGone());
+}
+
+std::string NextFailsName(const ::testing::TestParamInfo<NextFails>& info) {
+    switch (info.param) {
+    case NextFails::kRefusedGreeting:
+        return "RefusedGreeting";
+    case NextFails::kClientLeft:
+        return "ClientLeftBeforeTheGreeting";
+    case NextFails::kNoPipe:
+        break;
+    }
+    return "WaitConnectWithoutANewPipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileConnected, ServerFailedNextAttemptTest,
+                         ::testing::Values(NextFails::kRefusedGreeting, NextFails::kClientLeft,
+                                           NextFails::kNoPipe),
+                         NextFailsName);
 
 TEST(ServerAttemptTest, APipeThatNoWaitConnectTookGoesWithItsServer) {
     const TestPipeName name;

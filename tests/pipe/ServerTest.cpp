@@ -198,16 +198,21 @@ TEST_F(ServerTest, ClosePipeReportsTheDisconnectionFromTheMessageLoop) {
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
 }
 
-TEST_F(ServerTest, ClosePipeBeforeTheConnectionCompletesOnlyMarksItClosed) {
+// ClosePipe closes the connection there is when it is called; an attempt still running is not
+// one, and the connection it brings is as usable as any other.
+TEST_F(ServerTest, ClosePipeWhileTheAttemptRunsLeavesItsConnectionUsable) {
     CreateAndWait();
     server.ClosePipe();
     peer = RawPipe::Open(name.path);
     ASSERT_TRUE(peer.WriteFrame(GreetingBytes()));
     ASSERT_TRUE(subject.PumpUntilOutcome(kWaitMs));
     EXPECT_EQ(events.connected, 1);
-    EXPECT_EQ(server.IsConnected(), 0);
-    const uint8_t byte = 1;
-    EXPECT_EQ(server.SendData(1, &byte), 0);
+    EXPECT_EQ(server.IsConnected(), 1);
+    const Bytes down = PatternBytes(7, 3);
+    EXPECT_EQ(server.SendData(int32_t(down.size()), down.data()), 1);
+    Bytes got;
+    ASSERT_TRUE(peer.ReadFrame(&got));
+    EXPECT_EQ(got, down);
     server.Uninit();
     EXPECT_EQ(server.IsConnected(), 0); // nothing bound any more
 }
