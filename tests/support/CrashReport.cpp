@@ -36,7 +36,8 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
     const int length = std::snprintf(
         line, sizeof line, "unhandled exception 0x%08lX at 0x%p in %s+0x%lX%s (thread %lu)\n",
         static_cast<unsigned long>(record.ExceptionCode), record.ExceptionAddress, module,
-        static_cast<unsigned long>(offset), access, static_cast<unsigned long>(GetCurrentThreadId()));
+        static_cast<unsigned long>(offset), access,
+        static_cast<unsigned long>(GetCurrentThreadId()));
     // Straight to the handle, in one write: the C runtime's streams may be what broke.
     DWORD written = 0;
     if (length > 0)

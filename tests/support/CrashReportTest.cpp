@@ -72,7 +72,8 @@ TEST(CrashReportTest, CrashOnAnyThreadEndsAtOnceWithCodeAddressAndModule) {
     EXPECT_EQ(crash.exitCode, int(EXCEPTION_ACCESS_VIOLATION)) << crash.errors;
     EXPECT_NE(crash.errors.find("unhandled exception 0xC0000005 at 0x"), std::string::npos)
         << crash.errors;
-    EXPECT_NE(crash.errors.find(" in crash_report_tests.exe+0x"), std::string::npos) << crash.errors;
+    EXPECT_NE(crash.errors.find(" in crash_report_tests.exe+0x"), std::string::npos)
+        << crash.errors;
     EXPECT_NE(crash.errors.find(", writing 0x0"), std::string::npos) << crash.errors;
 }
 
