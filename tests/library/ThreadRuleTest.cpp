@@ -196,12 +196,12 @@ TEST_F(ThreadRuleTest, EveryOtherCallOffTheOwningThreadIsRefusedAndHasNoEffect) 
         client->ClosePipe();
         EXPECT_EQ(client->Init(), 0);
     });
-    EXPECT_EQ(texts.Texts(), (std::vector<std::string>{
-                                 "CMainProcMsgObject IsConnected off the owning thread",
-                                 "CClientProcMsgObject IsConnected off the owning thread",
-                                 "CMainProcMsgObject ClosePipe off the owning thread",
-                                 "CClientProcMsgObject ClosePipe off the owning thread",
-                                 "CClientProcMsgObject Init off the owning thread"}));
+    EXPECT_EQ(texts.Texts(),
+              (std::vector<std::string>{"CMainProcMsgObject IsConnected off the owning thread",
+                                        "CClientProcMsgObject IsConnected off the owning thread",
+                                        "CMainProcMsgObject ClosePipe off the owning thread",
+                                        "CClientProcMsgObject ClosePipe off the owning thread",
+                                        "CClientProcMsgObject Init off the owning thread"}));
     PumpFor(200);
     EXPECT_EQ(server->IsConnected(), 1);
     EXPECT_EQ(client->IsConnected(), 1);

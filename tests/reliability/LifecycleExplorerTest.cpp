@@ -41,11 +41,11 @@ const char* const kRegressions[] = {
     "S.listen peer.open pump S.flood",
     // A send cut off at the send bound ends the channel, and both ends hear it once.
     "S.listen C.connect pump S.flood",
-    // A connection the host closed while its attempt was pending stays closed when it listens
-    // again, from the loop or from inside OnConnected.
+    // ClosePipe while the attempt is pending closes nothing: the connection it brings is live,
+    // also when the host listens again, from the loop or from inside OnConnected.
     "S.listen C.connect S.close pump S.listen",
     "S.listen C.connect @S.listen S.close",
-    // A WaitConnect with no new pipe fails, and its failure ends the connection the object held.
+    // A WaitConnect with no new pipe fails, and the connection the object holds stays.
     "S.listen C.connect pump S.wait",
 };
 

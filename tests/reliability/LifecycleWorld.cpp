@@ -106,8 +106,7 @@ class Observer : public IServerProcMsgObjectEventHandler, public IClientProcMsgO
 struct Attempt {
     std::string name;        // the pipe it serves: its object's newest unused CreatePipe, or none
     bool superseded = false; // the host started another on the same object first
-    bool closedWhilePending = false;
-    int outcome = 0; // 0 none yet, 1 OnConnected, 2 OnConnectFailed
+    int outcome = 0;         // 0 none yet, 1 OnConnected, 2 OnConnectFailed
     int connection = 0;
 };
 
@@ -288,12 +287,6 @@ void SequenceRun::OnEvent(Party& p, Event event, int32_t code, int32_t length, c
                                                   std::to_string(code) +
                                                   ") the greeted client of " + a->name);
             }
-            if (!ok && p.connected) {
-                // A failed attempt leaves its object as new: a connection it still held ends
-                // with it, the failure being its last event, and its peer hears the end.
-                p.closedByHost.insert(p.connections);
-                p.connected = false;
-            }
         } else {
             if (p.callOutcomes.empty())
                 Fail("one-outcome", PartyName(p) + ": an outcome outside Connect");
@@ -301,6 +294,10 @@ void SequenceRun::OnEvent(Party& p, Event event, int32_t code, int32_t length, c
                 Fail("one-outcome", PartyName(p) + ": two outcomes for one Connect");
         }
         if (ok) {
+            // Every connection's end comes before anything of the next one on the object.
+            if (p.connections > 0 && !p.broken.count(p.connections))
+                Fail("end-first", PartyName(p) + ": OnConnected before connection " +
+                                      std::to_string(p.connections) + " heard OnDisconnected");
             ++p.connections;
             p.connected = true;
             p.brokenByPeer = false;
@@ -308,9 +305,9 @@ void SequenceRun::OnEvent(Party& p, Event event, int32_t code, int32_t length, c
                 for (auto it = p.attempts.rbegin(); it != p.attempts.rend(); ++it)
                     if (it->outcome == 1 && it->connection == 0) {
                         it->connection = p.connections;
-                        p.hostClosed = it->closedWhilePending;
                         break;
                     }
+                p.hostClosed = false; // a ClosePipe while it was pending closed what was before
             }
         }
         break;
@@ -408,14 +405,10 @@ void SequenceRun::Listen(Party& p) {
 }
 
 void SequenceRun::ClosePipe(Party& p) {
-    if (p.server) {
+    if (p.server)
         p.s->ClosePipe();
-        for (Attempt& a : p.attempts)
-            if (a.outcome == 0)
-                a.closedWhilePending = true;
-    } else {
+    else
         p.c->ClosePipe();
-    }
     p.hostClosed = true;
     if (p.connected)
         p.closedByHost.insert(p.connections);
@@ -455,7 +448,8 @@ void SequenceRun::Release(Party& p) {
 }
 
 void SequenceRun::Connect(Party& p, const std::string& name) {
-    // A client that connects again lets its earlier connection go first, without a callback.
+    // A client that connects again ends its earlier connection first; its end comes from inside
+    // Connect, before the new outcome.
     if (p.connected) {
         p.closedByHost.insert(p.connections);
         p.connected = false;
