@@ -36,7 +36,7 @@
 namespace {
 
 struct Options {
-    int reps = 9;
+    int reps = 25;
     int warmup = 1;
     std::string parts = "cipher,raw,raw+cipher,raw+hop,channel,connect,costs";
     std::string csv;

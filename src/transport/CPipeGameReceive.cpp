@@ -170,7 +170,6 @@ void CPipeGameReceive::Close() {
     StopReader();
     DropQueuedDeliveries();
     window_.Destroy();
-    budget_.Close();
     brokenTimer_ = false; // went with the window
     CloseEvent();
     pipeHandle_ = nullptr;

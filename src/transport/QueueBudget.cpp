@@ -1,14 +1,12 @@
 #include "transport/QueueBudget.h"
 
 bool QueueBudget::Open() {
-    Close();
     outstanding_ = 0;
-    room_ = UniqueEvent::Manual();
+    // A signal left over from an earlier reader does no harm: Take resets the event before it
+    // waits.
+    if (!room_.Valid())
+        room_ = UniqueEvent::Manual();
     return room_.Valid();
-}
-
-void QueueBudget::Close() {
-    room_.Close();
 }
 
 bool QueueBudget::Take(LONG units, HANDLE stop) {

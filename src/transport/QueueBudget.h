@@ -11,14 +11,12 @@
 class QueueBudget {
   public:
     explicit QueueBudget(LONG limit) : limit_(limit) {}
-    ~QueueBudget() { Close(); }
     QueueBudget(const QueueBudget&) = delete;
     QueueBudget& operator=(const QueueBudget&) = delete;
 
-    // Owner, before the reader starts: nothing outstanding.
+    // Owner, before the reader starts: nothing outstanding. The event is made by the first Open
+    // and serves every later one: a connection need not make one of its own.
     bool Open();
-    // Owner, once the reader has ended.
-    void Close();
     // Reader: reserves units, waiting while the owner lags behind; false, with nothing
     // reserved, when stop is signalled first.
     bool Take(LONG units, HANDLE stop);
@@ -28,5 +26,5 @@ class QueueBudget {
   private:
     const LONG limit_;
     std::atomic<LONG> outstanding_{0};
-    UniqueEvent room_; // set when outstanding falls back to the limit
+    UniqueEvent room_; // set when outstanding falls back to the limit; reset before each wait
 };

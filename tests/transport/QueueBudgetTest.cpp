@@ -71,4 +71,23 @@ TEST_F(QueueBudgetTest, OpenStartsAfreshWithNothingOutstanding) {
     EXPECT_TRUE(taker.get());
 }
 
+// The event outlives a reader: the room signalled for one must not let the next one past the
+// limit.
+TEST_F(QueueBudgetTest, ARoomSignalLeftOverFromAnEarlierReaderDoesNotOpenTheLimit) {
+    ASSERT_TRUE(budget.Take(kLimit, stop.Get()));
+    auto first = TakeAside(1);
+    EXPECT_FALSE(Ready(first, kShortMs));
+    budget.Give(1); // back to the limit: room is signalled
+    ASSERT_TRUE(Ready(first, kLongMs));
+    ASSERT_TRUE(first.get());
+
+    ASSERT_TRUE(budget.Open());
+    ASSERT_TRUE(budget.Take(kLimit, stop.Get()));
+    auto next = TakeAside(1);
+    EXPECT_FALSE(Ready(next, kShortMs));
+    budget.Give(1);
+    ASSERT_TRUE(Ready(next, kLongMs));
+    EXPECT_TRUE(next.get());
+}
+
 } // namespace
