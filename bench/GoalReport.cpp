@@ -171,6 +171,42 @@ bool GoalReport::WriteCsv(const std::string& path, const std::string& platform) 
     return static_cast<bool>(out);
 }
 
+void GoalReport::PrintSweep(FILE* out) const {
+    const struct {
+        const char* measurement;
+        const char* over;
+    } columns[] = {{LinkBench::kRoundTrip, LinkBench::kHopGroup},
+                   {LinkBench::kRoundTrip, LinkBench::kHopCipherGroup},
+                   {LinkBench::kOneWay, LinkBench::kHopGroup},
+                   {LinkBench::kOneWay, LinkBench::kHopCipherGroup}};
+    bool header = false;
+    for (int32_t size : LinkBench::kSizes) {
+        std::string line;
+        for (const auto& c : columns) {
+            Ratio r;
+            char cell[40] = "-";
+            if (Divide(table_.Find(LinkBench::kChannelGroup, c.measurement, size),
+                       table_.Find(c.over, c.measurement, size), r))
+                std::snprintf(cell, sizeof cell, "%.3f [%.3f-%.3f]", r.median, r.min, r.max);
+            char padded[48];
+            std::snprintf(padded, sizeof padded, " %-21s", cell);
+            line += padded;
+        }
+        if (line.find('[') == std::string::npos)
+            continue;
+        if (!header)
+            std::fprintf(out,
+                         "\nsize sweep: the channel over raw+hop and over raw+hop with the cipher, "
+                         "median [min-max] of\nthe per-repetition ratios; round trips are times "
+                         "(lower is better), one-way are throughputs (higher)\n%6s %-21s %-21s "
+                         "%-21s %-21s\n",
+                         "bytes", " rtt / hop", " rtt / hop+ciph", " one-way / hop",
+                         " one-way / hop+ciph");
+        header = true;
+        std::fprintf(out, "%6d%s\n", size, line.c_str());
+    }
+}
+
 void GoalReport::PrintContext(FILE* out) const {
     bool header = false;
     for (const ContextRows& c : kContext) {

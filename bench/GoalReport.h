@@ -34,6 +34,9 @@ class GoalReport {
     bool WriteCsv(const std::string& path, const std::string& platform) const;
     // Prints the ratios that tell where the time goes.
     void PrintContext(FILE* out) const;
+    // Prints, for every message size, the channel's round trip and one-way throughput over the
+    // raw pipe with the hop, and over the same with the cipher.
+    void PrintSweep(FILE* out) const;
 
   private:
     // a over b, from two rows of the same repetitions.
