@@ -1,9 +1,44 @@
 #include "win32/ProcessUser.h"
 #include "win32/UniqueHandle.h"
 
+#include <atomic>
+#include <new>
+
+namespace {
+
+// No function-local statics and no thread_local here: their runtime support makes objects of
+// its own on first use that outlive an unloaded DLL. What is kept goes with the module.
+
+// This process's user, read on first use.
+struct OwnUser {
+    std::atomic<ProcessUser*> user{nullptr};
+    ~OwnUser() { delete user.load(); }
+};
+OwnUser g_ownUser;
+const ProcessUser g_noUser;
+
+// The last server process found to run as our user, by id and start time.
+struct KnownServer {
+    DWORD pid;
+    ULONGLONG started;
+};
+SRWLOCK g_knownLock = SRWLOCK_INIT;
+KnownServer g_knownServer{0, 0};
+
+} // namespace
+
 const ProcessUser& ProcessUser::OfCurrentProcess() {
-    static const ProcessUser own = ReadCurrentProcess();
-    return own;
+    ProcessUser* known = g_ownUser.user.load();
+    if (known)
+        return *known;
+    ProcessUser* read = new (std::nothrow) ProcessUser(ReadCurrentProcess());
+    if (!read)
+        return g_noUser;
+    // Two threads may read it at once: the first to publish wins.
+    if (g_ownUser.user.compare_exchange_strong(known, read))
+        return *read;
+    delete read;
+    return *known;
 }
 
 ProcessUser ProcessUser::ReadCurrentProcess() {
@@ -15,27 +50,29 @@ ProcessUser ProcessUser::ReadCurrentProcess() {
 }
 
 bool ProcessUser::RunsAsCurrentUser(DWORD pid) {
-    // One per thread, so threads never share it.
-    struct Known {
-        DWORD pid;
-        ULONGLONG started;
-    };
-    thread_local Known known{0, 0};
     const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process.Valid())
         return false;
     FILETIME created{}, exited{}, kernel{}, user{};
     const bool timed = GetProcessTimes(process.Get(), &created, &exited, &kernel, &user) != 0;
     const ULONGLONG started = ULONGLONG(created.dwHighDateTime) << 32 | created.dwLowDateTime;
-    if (timed && known.pid == pid && known.started == started)
-        return true;
+    if (timed) {
+        AcquireSRWLockShared(&g_knownLock);
+        const bool known = g_knownServer.pid == pid && g_knownServer.started == started;
+        ReleaseSRWLockShared(&g_knownLock);
+        if (known)
+            return true;
+    }
     HANDLE token = nullptr;
     if (!OpenProcessToken(process.Get(), TOKEN_QUERY, &token))
         return false;
     const UniqueHandle owned(token);
     const bool same = OfToken(token).SameAs(OfCurrentProcess());
-    if (same && timed)
-        known = Known{pid, started};
+    if (same && timed) {
+        AcquireSRWLockExclusive(&g_knownLock);
+        g_knownServer = KnownServer{pid, started};
+        ReleaseSRWLockExclusive(&g_knownLock);
+    }
     return same;
 }
 
