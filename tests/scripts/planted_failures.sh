@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # planted_failures.sh SCRIPT: runs scripts/SCRIPT against planted programs (VEXLOR_PREBUILT) and
 # checks that it exits 0 only when every program passes, and non-zero, naming the cause, when one
-# fails, crashes, hangs, is missing or ends without its pass line.
+# fails, crashes, hangs, is missing or ends without its pass line. "discovery" does the same for
+# a ctest run of a test executable whose cases are listed at test time.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 script=$1
@@ -64,6 +65,12 @@ kinds=(pass fail crash hang missing quiet)
 declare -A want=([pass]=pass [fail]=fail [crash]=fail [hang]=fail [missing]=fail [quiet]=fail)
 # What the output of each script must show for each kind (patterns separated by ' & ').
 declare -A shows=(
+    [discovery.pass]='100% tests passed'
+    [discovery.crash]='Error running test executable'
+    [discovery.quiet]='planted_LISTS_NO_TESTS .*Failed'
+    [discovery.missing]='planted_NOT_BUILT .*Not Run'
+    [discovery.fail]='Planted.Case .*Failed'
+    [discovery.hang]='Planted.Case .*Timeout'
     [reliability.pass]='^reliability: all passed'
     [reliability.fail]='^\[  FAILED  \] Planted.Case & leak_cycle_tests: FAILED \(exit 3'
     [reliability.crash]='^wine: Unhandled page fault & crashed: killed by signal SEGV'
@@ -106,8 +113,65 @@ case $script in
         passing='echo "stat::number_of_executed_units: 10"; echo "stat::average_exec_per_sec: 10"'
         run=("$top/scripts/fuzz" 1)
         ;;
+    discovery)
+        # A test project whose one executable, listed at test time, behaves as the kind says.
+        project=$work/project
+        mkdir -p "$project"
+        cat >"$project/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(planted CXX)
+include($top/cmake/DiscoverTests.cmake)
+enable_testing()
+add_executable(planted planted.cpp)
+target_compile_definitions(planted PRIVATE KIND_\${KIND})
+vexlor_discover_tests(planted TIMEOUT 3)
+EOF
+        cat >"$project/planted.cpp" <<'EOF'
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+int main(int argc, char** argv) {
+    const bool listing = argc > 1 && std::strcmp(argv[1], "--gtest_list_tests") == 0;
+#if defined(KIND_crash)
+    if (listing)
+        std::raise(SIGSEGV);
+#endif
+#if defined(KIND_quiet)
+    return 0;
+#endif
+    if (listing) {
+        std::puts("Planted.\n  Case");
+        return 0;
+    }
+#if defined(KIND_hang)
+    std::this_thread::sleep_for(std::chrono::seconds(600));
+#endif
+#if defined(KIND_fail)
+    return 3;
+#endif
+    std::puts("[  PASSED  ] 1 test.");
+    return 0;
+}
+EOF
+        for kind in "${kinds[@]}"; do
+            dir=$work/build-$kind
+            if ! cmake -S "$project" -B "$dir" -DKIND="$kind" >"$work/$kind.configure" 2>&1 ||
+               ! cmake --build "$dir" >>"$work/$kind.configure" 2>&1; then
+                echo "FAILED: discovery $kind: the planted project did not build:"
+                sed 's/^/    /' "$work/$kind.configure"
+                failures=$((failures + 1))
+                continue
+            fi
+            [ "$kind" = missing ] && rm -f "$dir/planted"
+            check "$kind" "${want[$kind]}" "${shows[$script.$kind]}" ctest --test-dir "$dir"
+        done
+        [ $failures -eq 0 ]
+        exit
+        ;;
     *)
-        echo "usage: planted_failures.sh reliability|soak|fuzz" >&2
+        echo "usage: planted_failures.sh reliability|soak|fuzz|discovery" >&2
         exit 2
         ;;
 esac
