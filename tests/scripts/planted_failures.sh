@@ -2,7 +2,8 @@
 # planted_failures.sh SCRIPT: runs scripts/SCRIPT against planted programs (VEXLOR_PREBUILT) and
 # checks that it exits 0 only when every program passes, and non-zero, naming the cause, when one
 # fails, crashes, hangs, is missing or ends without its pass line. "discovery" does the same for
-# a ctest run of a test executable whose cases are listed at test time.
+# a ctest run of a test executable whose cases are listed at test time, and "suite" checks that
+# scripts/run-suite runs again only a test that hung or died after its pass line, and says so.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 script=$1
@@ -71,6 +72,13 @@ declare -A shows=(
     [discovery.missing]='planted_NOT_BUILT .*Not Run'
     [discovery.fail]='Planted.Case .*Failed'
     [discovery.hang]='Planted.Case .*Timeout'
+    [suite.pass]='^run-suite: every test passed at its first run'
+    [suite.hang_once_after_pass]='retried: Planted.Case: hung after its pass line; second run passed'
+    [suite.crash_once_after_pass]='retried: Planted.Case: died by SegFault after its pass line; second run passed'
+    [suite.hang_after_pass]='retried: Planted.Case: hung after its pass line; second run FAILED again'
+    [suite.fail]='Planted.Case failed \(Failed, without its pass line\): no second run'
+    [suite.hang]='Planted.Case failed \(Timeout, without its pass line\): no second run'
+    [suite.crash]='Error running test executable & without a failed test'
     [reliability.pass]='^reliability: all passed'
     [reliability.fail]='^\[  FAILED  \] Planted.Case & leak_cycle_tests: FAILED \(exit 3'
     [reliability.crash]='^wine: Unhandled page fault & crashed: killed by signal SEGV'
@@ -113,7 +121,7 @@ case $script in
         passing='echo "stat::number_of_executed_units: 10"; echo "stat::average_exec_per_sec: 10"'
         run=("$top/scripts/fuzz" 1)
         ;;
-    discovery)
+    discovery | suite)
         # A test project whose one executable, listed at test time, behaves as the kind says.
         project=$work/project
         mkdir -p "$project"
@@ -145,16 +153,39 @@ int main(int argc, char** argv) {
         std::puts("Planted.\n  Case");
         return 0;
     }
-#if defined(KIND_hang)
-    std::this_thread::sleep_for(std::chrono::seconds(600));
-#endif
 #if defined(KIND_fail)
     return 3;
 #endif
+#if defined(KIND_hang)
+    std::this_thread::sleep_for(std::chrono::seconds(600));
+#endif
+    // The "once" kinds misbehave on their first run only.
+    std::FILE* seen = std::fopen("ran-once", "r");
+    const bool first = seen == nullptr;
+    if (seen)
+        std::fclose(seen);
+    if (std::FILE* mark = std::fopen("ran-once", "w"))
+        std::fclose(mark);
     std::puts("[  PASSED  ] 1 test.");
+    std::fflush(stdout);
+#if defined(KIND_hang_after_pass) || defined(KIND_hang_once_after_pass)
+#if defined(KIND_hang_once_after_pass)
+    if (first)
+#endif
+        std::this_thread::sleep_for(std::chrono::seconds(600));
+#endif
+#if defined(KIND_crash_once_after_pass)
+    if (first)
+        std::raise(SIGSEGV);
+#endif
     return 0;
 }
 EOF
+        if [ "$script" = suite ]; then
+            kinds=(pass hang_once_after_pass crash_once_after_pass hang_after_pass fail hang crash)
+            want=([pass]=pass [hang_once_after_pass]=pass [crash_once_after_pass]=pass
+                  [hang_after_pass]=fail [fail]=fail [hang]=fail [crash]=fail)
+        fi
         for kind in "${kinds[@]}"; do
             dir=$work/build-$kind
             if ! cmake -S "$project" -B "$dir" -DKIND="$kind" >"$work/$kind.configure" 2>&1 ||
@@ -165,13 +196,18 @@ EOF
                 continue
             fi
             [ "$kind" = missing ] && rm -f "$dir/planted"
-            check "$kind" "${want[$kind]}" "${shows[$script.$kind]}" ctest --test-dir "$dir"
+            if [ "$script" = discovery ]; then
+                check "$kind" "${want[$kind]}" "${shows[$script.$kind]}" ctest --test-dir "$dir"
+            else
+                check "$kind" "${want[$kind]}" "${shows[$script.$kind]}" \
+                    "$top/scripts/run-suite" "$dir" "$dir/suite.log" --test-dir "$dir"
+            fi
         done
         [ $failures -eq 0 ]
         exit
         ;;
     *)
-        echo "usage: planted_failures.sh reliability|soak|fuzz|discovery" >&2
+        echo "usage: planted_failures.sh reliability|soak|fuzz|discovery|suite" >&2
         exit 2
         ;;
 esac

@@ -20,8 +20,8 @@ void NTAPI CountThreads(PVOID, DWORD reason, PVOID) {
 } // namespace
 
 // The loader runs the callbacks listed in the .CRT$XL* sections, which the C runtime brackets.
-extern "C" __attribute__((section(".CRT$XLV"), used))
-const PIMAGE_TLS_CALLBACK vexlorCountThreads = &CountThreads;
+extern "C" __attribute__((section(".CRT$XLV"), used)) const PIMAGE_TLS_CALLBACK vexlorCountThreads =
+    &CountThreads;
 
 bool ThreadSettle::Wait(DWORD ms) {
     const ULONGLONG end = GetTickCount64() + ms;
@@ -31,8 +31,9 @@ bool ThreadSettle::Wait(DWORD ms) {
         if (threads <= uint32_t(settled))
             return true;
         if (GetTickCount64() >= end) {
-            std::fprintf(stderr, "test kit: %u threads, of which %ld started and not ending, after %lu ms\n",
-                         threads, settled, static_cast<unsigned long>(ms));
+            std::fprintf(
+                stderr, "test kit: %u threads, of which %ld started and not ending, after %lu ms\n",
+                threads, settled, static_cast<unsigned long>(ms));
             return false;
         }
         Sleep(1);
