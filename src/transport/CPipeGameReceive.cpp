@@ -61,12 +61,16 @@ bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     pipeHandle_ = pipeHandle;
     cipher_ = cipher;
     event_ = UniqueEvent::Manual();
-    endReads_ = UniqueEvent::Manual();
+    budget_.Open();
+    // Made by the first start and kept, like the budget's: a connection makes none.
+    if (endReads_.Valid())
+        endReads_.Reset();
+    else
+        endReads_ = UniqueEvent::Manual();
     ReceiveThreadParams* params = nullptr;
     if (endReads_.Valid() &&
         window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
-                               this, HiddenWindow::Earlier::kUnregister) &&
-        budget_.Open())
+                               this, HiddenWindow::Earlier::kUnregister))
         params = new (std::nothrow)
             ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(),   this,   cipher_,
                                 &budget_,     &brokenOwed_, endReads_.Get(), nullptr};
@@ -194,10 +198,8 @@ void CPipeGameReceive::Close() {
     StopReader();
     DropQueuedDeliveries();
     window_.Destroy();
-    budget_.Close();
     brokenTimer_ = false; // went with the window
     CloseEvent();
-    endReads_.Close();
     pipeHandle_ = nullptr;
     cipher_ = nullptr;
     eventHandler_ = nullptr;

@@ -57,7 +57,7 @@ class CPipeGameReceive final {
 
     // Set from any thread, this event makes the reader end as if the pipe had broken, without
     // waiting for it: it posts WM_PIPE_BROKEN (waiting for room as for any post) and ends. For a
-    // send cut on another thread. Null when not started; valid until Close.
+    // send cut on another thread. Null until the first Start; kept until destruction.
     HANDLE EndReadsEvent() const { return endReads_.Get(); }
 
     // Ends the reader and waits for it; it posts WM_PIPE_BROKEN on its way out if the window
