@@ -47,6 +47,13 @@ const char* const kRegressions[] = {
     "S.listen C.connect @S.listen S.close",
     // A WaitConnect with no new pipe fails, and the connection the object holds stays.
     "S.listen C.connect pump S.wait",
+    "S.listen C.connect S.again",
+    // ClosePipe while the attempt runs, and the connection it brings carries messages both ways.
+    "S.listen S.close C.connect pump S.send C.send",
+    // ClosePipe then Connect before the loop ran: what the first connection read, and its end,
+    // come before the new outcome, to a new pipe or to none.
+    "S.listen C.connect pump S.send S.listen C.reconnect",
+    "S.listen C.connect pump S.send C.reconnect",
 };
 
 constexpr int kShards = 4;          // ctest cases, which run one after another (pipe-name lock)

@@ -5,39 +5,20 @@
 
 const std::vector<LifecycleStepRow>& LifecycleSteps() {
     static const std::vector<LifecycleStepRow> rows = {
-        {LifecycleStep::ServerCreatePipe, "S.create", LifecycleTier::Once},
-        {LifecycleStep::ServerWaitConnect, "S.wait", LifecycleTier::Once},
-        {LifecycleStep::ServerListen, "S.listen", LifecycleTier::Core},
-        {LifecycleStep::ServerClosePipe, "S.close", LifecycleTier::Core},
-        {LifecycleStep::ServerSend, "S.send", LifecycleTier::Core},
-        {LifecycleStep::ServerRelease, "S.release", LifecycleTier::Core},
-        {LifecycleStep::ClientConnect, "C.connect", LifecycleTier::Core},
-        {LifecycleStep::ClientConnectStale, "C.stale", LifecycleTier::Once},
-        {LifecycleStep::ClientClosePipe, "C.close", LifecycleTier::Core},
-        {LifecycleStep::ClientSend, "C.send", LifecycleTier::Core},
-        {LifecycleStep::ClientRelease, "C.release", LifecycleTier::Once},
-        {LifecycleStep::Pump, "pump", LifecycleTier::Core},
-        {LifecycleStep::ServerFlood, "S.flood", LifecycleTier::Last},
-        {LifecycleStep::ClientFlood, "C.flood", LifecycleTier::Last},
-        {LifecycleStep::PeerOpen, "peer.open", LifecycleTier::Once},
-        {LifecycleStep::PeerExit, "peer.exit", LifecycleTier::Once},
-        {LifecycleStep::InServerListen, "@S.listen", LifecycleTier::Once},
-        {LifecycleStep::InServerClose, "@S.close", LifecycleTier::Once},
-        {LifecycleStep::InServerSend, "@S.send", LifecycleTier::Once},
-        {LifecycleStep::InServerRelease, "@S.release", LifecycleTier::Once},
-        {LifecycleStep::InClientConnect, "@C.connect", LifecycleTier::Once},
-        {LifecycleStep::InClientClose, "@C.close", LifecycleTier::Once},
-        {LifecycleStep::InClientSend, "@C.send", LifecycleTier::Once},
-        {LifecycleStep::InClientRelease, "@C.release", LifecycleTier::Once},
+#define LIFECYCLE_STEP(id, name, tier, role, ...)                                                  \
+    {LifecycleStep::id, name, LifecycleTier::tier, LifecycleRole::role},
+#include "LifecycleStepTable.h"
+#undef LIFECYCLE_STEP
     };
     return rows;
 }
 
+const LifecycleStepRow& LifecycleStepRowOf(LifecycleStep step) {
+    return LifecycleSteps()[size_t(step)];
+}
+
 const char* LifecycleStepName(LifecycleStep step) {
-    for (const LifecycleStepRow& row : LifecycleSteps())
-        if (row.step == step)
-            return row.name;
-    return "?";
+    return LifecycleStepRowOf(step).name;
 }
 
 std::string FormatSequence(const LifecycleSequence& sequence) {
@@ -71,8 +52,8 @@ bool ParseSequence(const std::string& text, LifecycleSequence* sequence) {
 
 namespace {
 
-bool IsRelease(LifecycleStep step) {
-    return step == LifecycleStep::ServerRelease || step == LifecycleStep::ClientRelease;
+LifecycleRole RoleOf(LifecycleStep step) {
+    return LifecycleStepRowOf(step).role;
 }
 
 struct Limits {
@@ -83,18 +64,19 @@ struct Limits {
 // Whether prefix + step may end here (last) or go on, and whether it then holds its Once step.
 bool Adds(const LifecycleSequence& prefix, bool holdsOnce, const LifecycleStepRow& row, bool last) {
     const bool once = row.tier != LifecycleTier::Core;
-    const bool opened = !prefix.empty() && std::find(prefix.begin(), prefix.end(),
-                                                     LifecycleStep::PeerOpen) != prefix.end();
-    if (row.step == LifecycleStep::PeerExit && !opened)
+    const bool opened = std::any_of(prefix.begin(), prefix.end(), [](LifecycleStep step) {
+        return RoleOf(step) == LifecycleRole::kPeerOpen;
+    });
+    if (row.role == LifecycleRole::kPeerExit && !opened)
         return false;
-    if (once && holdsOnce && row.step != LifecycleStep::PeerExit)
+    if (once && holdsOnce && row.role != LifecycleRole::kPeerExit)
         return false;
     if (row.tier == LifecycleTier::Last && !last)
         return false;
-    if (row.step == LifecycleStep::Pump &&
-        (prefix.empty() || last || prefix.back() == LifecycleStep::Pump))
+    if (row.role == LifecycleRole::kPump &&
+        (prefix.empty() || last || RoleOf(prefix.back()) == LifecycleRole::kPump))
         return false;
-    if (last && IsRelease(row.step))
+    if (last && row.role == LifecycleRole::kRelease)
         return false;
     return true;
 }

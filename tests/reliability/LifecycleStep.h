@@ -4,32 +4,12 @@
 
 // One step of a host's life with the channel: a call on its server or client object, an event of
 // its peer, or a call that the host makes from inside the next observer call of that object. The
-// explorer runs every short sequence of them; a sequence prints as its step names, one line.
+// explorer runs every short sequence of them; a sequence prints as its step names, one line. The
+// steps are the rows of LifecycleStepTable.h.
 enum class LifecycleStep {
-    ServerCreatePipe,
-    ServerWaitConnect,
-    ServerListen, // CreatePipe and WaitConnect, as a host listens in one go
-    ServerClosePipe,
-    ServerSend,
-    ServerRelease,      // the host releases it and takes a fresh server object
-    ClientConnect,      // to the newest short name any CreatePipe wrote
-    ClientConnectStale, // to the name before it, or to one that never existed
-    ClientClosePipe,
-    ClientSend,
-    ClientRelease,
-    Pump,            // the host dispatches its messages until nothing more is due
-    ServerFlood,     // the server sends largest messages until one is not sent (the send bound)
-    ClientFlood,     // the same from the client
-    PeerOpen,        // a peer process opens the newest name, greets and then reads nothing
-    PeerExit,        // that peer process ends where it stands
-    InServerListen,  // from inside the next server observer call: CreatePipe and WaitConnect
-    InServerClose,   // ... ClosePipe
-    InServerSend,    // ... SendData
-    InServerRelease, // ... release
-    InClientConnect, // from inside the next client observer call: Connect to the newest name
-    InClientClose,   // ... ClosePipe
-    InClientSend,    // ... SendData
-    InClientRelease, // ... release
+#define LIFECYCLE_STEP(id, ...) id,
+#include "LifecycleStepTable.h"
+#undef LIFECYCLE_STEP
 };
 
 // How often a step may occur in an enumerated sequence.
@@ -39,14 +19,19 @@ enum class LifecycleTier {
     Last, // as Once, and only as the last step: it can cost seconds (it waits out the send bound)
 };
 
+// What the enumeration needs to know of a step (LifecycleStepTable.h says what each means).
+enum class LifecycleRole { kCall, kPump, kRelease, kPeerOpen, kPeerExit, kInCallback };
+
 struct LifecycleStepRow {
     LifecycleStep step;
     const char* name;
     LifecycleTier tier;
+    LifecycleRole role;
 };
 
 // Every step, in the order the explorer enumerates them.
 const std::vector<LifecycleStepRow>& LifecycleSteps();
+const LifecycleStepRow& LifecycleStepRowOf(LifecycleStep step);
 const char* LifecycleStepName(LifecycleStep step);
 
 using LifecycleSequence = std::vector<LifecycleStep>;

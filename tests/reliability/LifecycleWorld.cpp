@@ -21,6 +21,7 @@ constexpr int kHoldingLooks = 15; // threads end a little after their object's r
 constexpr int32_t kSmallMessage = 200;
 constexpr int kFloodMessages = 200; // 13 MiB: far more than the pipe and the receiver hold
 constexpr int kSendsAfterFlood = 3;
+constexpr DWORD kReaderTakesMs = 50; // a reader reads and queues what waits in the pipe by then
 constexpr char kNeverMadeName[] = "_p_1";
 constexpr uint32_t kMagic = 0x4C594645;
 constexpr size_t kHeadWords = 5; // magic, sender, connection, index, length
@@ -180,8 +181,13 @@ class SequenceRun {
     void Connect(Party& client, const std::string& name);
     void PeerOpen();
     void PeerExit();
-    // Makes the host call an in-callback step's call from inside that object's next observer call.
-    void Arm(LifecycleStep inCallback);
+    // Makes the host make call from inside p's next observer call.
+    void Arm(Party& p, LifecycleStep call);
+    void Pump();
+    void WaitAgain(Party& server);
+    void Reconnect(Party& client);
+    const std::string Newest() const;
+    const std::string BeforeNewest() const;
 
     // Dispatches until what is due has come and nothing came for a while (bounded).
     void Settle(const std::function<bool()>& due);
@@ -494,94 +500,52 @@ void SequenceRun::PeerExit() {
     peer_.reset();
 }
 
-void SequenceRun::Arm(LifecycleStep inCallback) {
-    // Each call from inside an observer call: the object whose next call it waits for, and the
-    // call.
-    struct Row {
-        LifecycleStep inCallback;
-        bool server;
-        LifecycleStep call;
-    };
-    static constexpr Row kRows[] = {
-        {LifecycleStep::InServerListen, true, LifecycleStep::ServerListen},
-        {LifecycleStep::InServerClose, true, LifecycleStep::ServerClosePipe},
-        {LifecycleStep::InServerSend, true, LifecycleStep::ServerSend},
-        {LifecycleStep::InServerRelease, true, LifecycleStep::ServerRelease},
-        {LifecycleStep::InClientConnect, false, LifecycleStep::ClientConnect},
-        {LifecycleStep::InClientClose, false, LifecycleStep::ClientClosePipe},
-        {LifecycleStep::InClientSend, false, LifecycleStep::ClientSend},
-        {LifecycleStep::InClientRelease, false, LifecycleStep::ClientRelease},
-    };
-    for (const Row& row : kRows) {
-        if (row.inCallback != inCallback)
-            continue;
-        Party& p = row.server ? Server() : Client();
-        p.armed = true;
-        p.armedStep = row.call;
-    }
+void SequenceRun::Arm(Party& p, LifecycleStep call) {
+    p.armed = true;
+    p.armedStep = call;
+}
+
+void SequenceRun::Pump() {
+    Settle([this] { return Due(); });
+    CheckQuiet();
+}
+
+void SequenceRun::WaitAgain(Party& p) {
+    Pump();
+    WaitConnect(p);
+}
+
+void SequenceRun::Reconnect(Party& p) {
+    Sleep(kReaderTakesMs);
+    ClosePipe(p);
+    // The newest name no client has opened yet: the connection the client closed still holds its
+    // own, and a busy pipe would only cost the open's bound.
+    std::string name = kNeverMadeName;
+    for (auto it = names_.rbegin(); it != names_.rend(); ++it)
+        if (!ClientOn(*it)) {
+            name = *it;
+            break;
+        }
+    Connect(p, name);
+}
+
+const std::string SequenceRun::Newest() const {
+    return names_.empty() ? kNeverMadeName : names_.back();
+}
+
+const std::string SequenceRun::BeforeNewest() const {
+    return names_.size() < 2 ? kNeverMadeName : names_[names_.size() - 2];
 }
 
 void SequenceRun::Do(LifecycleStep step) {
+    SequenceRun& run = *this;
     switch (step) {
-    case LifecycleStep::ServerCreatePipe:
-        CreatePipe(Server());
+#define LIFECYCLE_STEP(id, name, tier, role, ...)                                                  \
+    case LifecycleStep::id:                                                                        \
+        __VA_ARGS__;                                                                               \
         break;
-    case LifecycleStep::ServerWaitConnect:
-        WaitConnect(Server());
-        break;
-    case LifecycleStep::ServerListen:
-        Listen(Server());
-        break;
-    case LifecycleStep::ServerClosePipe:
-        ClosePipe(Server());
-        break;
-    case LifecycleStep::ServerSend:
-        Send(Server(), kSmallMessage);
-        break;
-    case LifecycleStep::ServerRelease:
-        Release(Server());
-        break;
-    case LifecycleStep::ClientConnect:
-        Connect(Client(), names_.empty() ? kNeverMadeName : names_.back());
-        break;
-    case LifecycleStep::ClientConnectStale:
-        Connect(Client(), names_.size() < 2 ? kNeverMadeName : names_[names_.size() - 2]);
-        break;
-    case LifecycleStep::ClientClosePipe:
-        ClosePipe(Client());
-        break;
-    case LifecycleStep::ClientSend:
-        Send(Client(), kSmallMessage);
-        break;
-    case LifecycleStep::ClientRelease:
-        Release(Client());
-        break;
-    case LifecycleStep::Pump:
-        Settle([this] { return Due(); });
-        CheckQuiet();
-        break;
-    case LifecycleStep::ServerFlood:
-        Flood(Server());
-        break;
-    case LifecycleStep::ClientFlood:
-        Flood(Client());
-        break;
-    case LifecycleStep::PeerOpen:
-        PeerOpen();
-        break;
-    case LifecycleStep::PeerExit:
-        PeerExit();
-        break;
-    case LifecycleStep::InServerListen:
-    case LifecycleStep::InServerClose:
-    case LifecycleStep::InServerSend:
-    case LifecycleStep::InServerRelease:
-    case LifecycleStep::InClientConnect:
-    case LifecycleStep::InClientClose:
-    case LifecycleStep::InClientSend:
-    case LifecycleStep::InClientRelease:
-        Arm(step);
-        break;
+#include "LifecycleStepTable.h"
+#undef LIFECYCLE_STEP
     }
     NoteWindowClasses(&classes_);
 }
