@@ -28,7 +28,7 @@ const ProcMsgResult ProcMsgNotSent = 1;           // not connected, too long, or
 const ProcMsgResult ProcMsgNullArgument = 2;      // data or name buffer is null
 const ProcMsgResult ProcMsgNotInitialised = 3;    // Init was not called
 const ProcMsgResult ProcMsgConnectFailed = 4;     // server: no client in 30 s, greeting refused
-const ProcMsgResult ProcMsgNoPipeName = 5;        // no short name was made
+const ProcMsgResult ProcMsgNoPipeName = 5;        // no short name was made (buffer too small)
 const ProcMsgResult ProcMsgNullPipePath = 6;      // internal: no pipe path
 const ProcMsgResult ProcMsgNoSecurityMemory = 7;  // no memory for the pipe's access list
 const ProcMsgResult ProcMsgAccessListNotSet = 8;  // the pipe's access list was not set
@@ -88,8 +88,10 @@ class IServerProcMsgObject {
     // Prepares the object; call it once before anything else. Returns 1.
     virtual int32_t Init() = 0;
     // Writes the short pipe name (at most 13 characters and a zero; give 16 bytes or more) to
-    // nameOut and creates the pipe. Returns ProcMsgOk, or 2, 3, 5, 7, 8, 9. Several server
-    // objects may be between CreatePipe and their outcome at once, each with its own pipe.
+    // nameOut and creates the pipe. Returns ProcMsgOk, or 2, 3, 5, 7, 8, 9 (5, with nothing
+    // written and no pipe made, for a buffer too small for the whole name), or 14 off the owning
+    // thread. Several server objects may be between CreatePipe and their outcome at once, each
+    // with its own pipe.
     virtual ProcMsgResult CreatePipe(char* nameOut, uint32_t size) = 0;
     // Starts waiting (up to 30 s) for the client on the pipe of the latest CreatePipe, ending an
     // attempt still running (unreported). Returns 1 when the wait started, 0 before Init or when

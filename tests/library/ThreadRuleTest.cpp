@@ -241,4 +241,38 @@ TEST_F(ThreadRuleTest, ClosePipeEndsASendInProgressOnAnotherThread) {
     EXPECT_EQ(recorder.serverEvents, (std::vector<std::string>{"connected", "disconnected"}));
 }
 
+// A send on another thread that cuts a frame (the peer stopped reading, past the send bound) ends
+// the channel as a cut on the owning thread does, but through that thread: nothing changes until
+// its loop runs, and then both ends hear the end once.
+TEST_F(ThreadRuleTest, AFrameCutOnAnotherThreadEndsTheChannelThroughTheOwningThread) {
+    Connect();
+    const std::string big(size_t(ProcMsgMaxMessageLength), 'x');
+    ProcMsgResult last = ProcMsgOk;
+    size_t sent = 0;
+    // The client's loop does not run meanwhile: its reader stops at its budget, the pipe fills
+    // and a write waits out its bound.
+    OffThread([&] {
+        while ((last = server->SendData(int32_t(big.size()), big.data())) == ProcMsgOk)
+            ++sent;
+    });
+    EXPECT_EQ(last, ProcMsgNotSent);
+    EXPECT_EQ(server->IsConnected(), 1) << "closed off the owning thread";
+    const ULONGLONG refusedAt = GetTickCount64();
+    OffThread([&] { EXPECT_EQ(server->SendData(4, "more"), ProcMsgNotSent); });
+    EXPECT_LT(GetTickCount64() - refusedAt, 1000u) << "a send after the cut one waited";
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return recorder.serverEvents.size() == 2 && !recorder.clientEvents.empty() &&
+                   recorder.clientEvents.back() == "disconnected";
+        },
+        kWaitMs));
+    EXPECT_EQ(server->IsConnected(), 0);
+    PumpFor(200);
+    EXPECT_EQ(recorder.serverEvents, (std::vector<std::string>{"connected", "disconnected"}));
+    EXPECT_EQ(recorder.clientEvents, (std::vector<std::string>{"connected", "disconnected"}));
+    EXPECT_EQ(recorder.clientGot.size(), sent) << "every whole frame before the cut one arrives";
+    for (const std::string& got : recorder.clientGot)
+        EXPECT_EQ(got, big);
+}
+
 } // namespace
