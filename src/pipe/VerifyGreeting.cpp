@@ -1,12 +1,11 @@
 #include "pipe/VerifyGreeting.h"
-#include "pipe/GreetingCheck.h"
 #include "transport/PipeMessageSource.h"
 #include "win32/UniqueEvent.h"
 
-bool VerifyGreeting(HANDLE pipe, CSymmetryCrypt* cipher, HANDLE stop) {
+GreetingCheck::Verdict VerifyGreeting(HANDLE pipe, CSymmetryCrypt* cipher, HANDLE stop) {
     const UniqueEvent event = UniqueEvent::Manual();
     if (!event.Valid())
-        return false;
+        return GreetingCheck::Verdict::kNoGreeting;
     PipeMessageSource source(pipe, event.Get(), stop, kGreetingReadTimeoutMs);
-    return GreetingCheck::Run(source, cipher);
+    return GreetingCheck::Judge(source, cipher);
 }

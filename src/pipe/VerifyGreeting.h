@@ -1,4 +1,5 @@
 #pragma once
+#include "pipe/GreetingCheck.h"
 #include "transport/CSymmetryCrypt.h"
 
 #include <windows.h>
@@ -9,6 +10,6 @@
 constexpr DWORD kGreetingReadTimeoutMs = 5000;
 
 // Reads the client's first frame from pipe, the pipe of one connection attempt, and checks that
-// it is the greeting. A signalled stop event (may be null) ends a pending read at once and fails
-// the check.
-bool VerifyGreeting(HANDLE pipe, CSymmetryCrypt* cipher, HANDLE stop = nullptr);
+// it is the greeting. A signalled stop event (may be null) ends a pending read at once: no
+// greeting came.
+GreetingCheck::Verdict VerifyGreeting(HANDLE pipe, CSymmetryCrypt* cipher, HANDLE stop = nullptr);
