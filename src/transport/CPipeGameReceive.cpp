@@ -62,11 +62,12 @@ bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     pipeHandle_ = pipeHandle;
     cipher_ = cipher;
     event_ = UniqueEvent::Manual();
+    budget_.Open();
     ReceiveThreadParams* params = nullptr;
     const bool windowMade =
         window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
                                this, HiddenWindow::Earlier::kUnregister);
-    if (windowMade && budget_.Open())
+    if (windowMade)
         params = new (std::nothrow)
             ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(), this,
                                 cipher_,      &budget_,     &brokenOwed_,  nullptr};
@@ -176,7 +177,6 @@ void CPipeGameReceive::Close() {
     StopReader();
     DropQueuedDeliveries();
     window_.Destroy();
-    budget_.Close();
     brokenTimer_ = false; // went with the window
     CloseEvent();
     pipeHandle_ = nullptr;

@@ -5,6 +5,7 @@
 #include "RawPipe.h"
 #include "ServerUnderTest.h"
 #include "pipe/VerifyGreeting.h"
+#include "win32/UniqueEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,8 @@ TEST_P(GreetingTest, VerifyGreetingJudgesTheFirstFrame) {
     RawPipe client = RawPipe::Open(name.path);
     ASSERT_TRUE(GetParam().write(client));
     CSymmetryCrypt cipher;
-    EXPECT_EQ(VerifyGreeting(server.Handle(), &cipher), GetParam().verdict);
+    const UniqueEvent event = UniqueEvent::Manual();
+    EXPECT_EQ(VerifyGreeting(server.Handle(), event.Get(), &cipher), GetParam().verdict);
 }
 
 TEST_P(GreetingTest, TheServerReportsTheVerdictToItsOwner) {
@@ -120,7 +122,8 @@ TEST(GreetingTest, WithoutACipherNothingPasses) {
     RawPipe server = RawPipe::CreateServer(name.path);
     RawPipe client = RawPipe::Open(name.path);
     ASSERT_TRUE(client.WriteFrame(GreetingBytes()));
-    EXPECT_EQ(VerifyGreeting(server.Handle(), nullptr), Verdict::kWrongGreeting);
+    const UniqueEvent event = UniqueEvent::Manual();
+    EXPECT_EQ(VerifyGreeting(server.Handle(), event.Get(), nullptr), Verdict::kWrongGreeting);
 }
 
 } // namespace
