@@ -2,6 +2,7 @@
 #include "transport/ChannelSettings.h"
 #include "transport/PipePath.h"
 #include "pipe/PipeTransport.h"
+#include "win32/PipePeer.h"
 #include "win32/ProcessUser.h"
 
 namespace {
@@ -20,15 +21,27 @@ CPipeClient::~CPipeClient() {
 }
 
 bool CPipeClient::ServerRunsAsOurUser(HANDLE pipe) {
-    ULONG pid = 0;
-    if (!GetNamedPipeServerProcessId(pipe, &pid))
+    const uint32_t pid = PipeServerProcessId(pipe);
+    if (!pid)
         return false;
     return ProcessUser::RunsAsCurrentUser(pid);
 }
 
-void CPipeClient::Fail(ProcMsgResult code) {
+int32_t CPipeClient::Fail(ProcMsgResult code, ProcMsgResult cause) {
+    lastCause.store(cause);
     if (eventHandler)
         eventHandler->OnConnectFailed(code);
+    return 0;
+}
+
+ProcMsgResult CPipeClient::ConnectCode(ProcMsgResult openCause) {
+    switch (openCause) {
+    case ProcMsgNoSuchPipe:
+    case ProcMsgPipeBusy:
+        return ProcMsgNoSuchPipe;
+    default:
+        return ProcMsgOpenPipeFailed;
+    }
 }
 
 ProcMsgResult CPipeClient::OpenPipe(const char* path) {
@@ -49,50 +62,43 @@ ProcMsgResult CPipeClient::OpenPipe(const char* path) {
         // Another client took the free instance: wait for the next, within the bound.
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline || !WaitNamedPipeA(path, DWORD(deadline - now)))
-            return ProcMsgNoSuchPipe;
+            return ProcMsgPipeBusy;
     }
     if (!serverCheck || !serverCheck(pipe.Get())) {
         pipe.Reset();
-        return ProcMsgOpenPipeFailed;
+        return ProcMsgServerOtherUser;
     }
     return ProcMsgOk;
 }
 
 int32_t CPipeClient::Connect(const char* shortName) {
-    if (!shortName) {
-        Fail(ProcMsgNullArgument);
-        return 0;
-    }
+    if (!shortName)
+        return Fail(ProcMsgNullArgument, ProcMsgNullArgument);
     // The connection the controller still holds ends first, with everything it owes the host:
     // its messages and its OnDisconnected come before this attempt's outcome.
     EndConnection();
     Uninit();
     char path[kPipePathSize] = {};
     FormatPipePath(path, sizeof path, shortName);
-    if (const ProcMsgResult code = OpenPipe(path); code != ProcMsgOk) {
-        Fail(code);
-        return 0;
-    }
-    if (!sender || !receiver) {
-        Fail(ProcMsgTransportMissing);
-        return 0;
-    }
-    bool bound = false;
+    if (const ProcMsgResult cause = OpenPipe(path); cause != ProcMsgOk)
+        return Fail(ConnectCode(cause), cause);
+    if (!sender || !receiver)
+        return Fail(ProcMsgTransportMissing, ProcMsgNoMemory);
+    ProcMsgResult unbound = ProcMsgOk;
     sender->WhileIdle(
-        [&] { bound = BindPipeTransport(sender, receiver, pipe.Address(), cipher, this); });
+        [&] { unbound = BindPipeTransport(sender, receiver, pipe.Address(), cipher, this); });
     // Without the receiver's window nothing read could be delivered: as good as missing, and
     // the pipe goes, so the server is not left waiting for a greeting.
-    if (!bound) {
+    if (unbound != ProcMsgOk) {
         pipe.Reset();
-        Fail(ProcMsgTransportMissing);
-        return 0;
+        return Fail(ProcMsgTransportMissing, unbound);
     }
     // Without its greeting the server never takes the connection: it goes, unreported, and the
     // attempt failed.
     if (!sender->Send(int32_t(kHandshakeGreetingLen), kHandshakeGreeting)) {
+        const ProcMsgResult cause = SendFailureCause(sender->LastFailure());
         Uninit();
-        Fail(ProcMsgOpenPipeFailed);
-        return 0;
+        return Fail(ProcMsgOpenPipeFailed, cause);
     }
     if (eventHandler)
         eventHandler->OnConnected();
@@ -101,13 +107,20 @@ int32_t CPipeClient::Connect(const char* shortName) {
 
 // Any thread: the sender checks, under its own lock, that a connection is bound and its pipe open.
 int32_t CPipeClient::SendData(int32_t length, const uint8_t* data) {
-    if (!sender || !receiver)
+    if (!sender || !receiver) {
+        lastCause.store(ProcMsgNotConnected);
         return 0;
-    return SendOnChannel(sender, length, data, thread, [this] { ClosePipe(); });
+    }
+    return SendOnChannel(
+        sender, length, data, thread, [this] { ClosePipe(); }, lastCause);
 }
 
 int32_t CPipeClient::IsConnected() {
     return sender && receiver && pipe.Valid() ? 1 : 0;
+}
+
+uint32_t CPipeClient::PeerProcessId() {
+    return IsConnected() ? PipeServerProcessId(pipe.Get()) : 0;
 }
 
 void CPipeClient::ClosePipe() {

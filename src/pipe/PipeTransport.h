@@ -1,8 +1,11 @@
 #pragma once
+#include "VexlorProcMsgHelper.h"
 #include "transport/CPipeGameReceive.h"
 #include "transport/CPipeGameSend.h"
 #include "transport/CSymmetryCrypt.h"
 #include "win32/OwningThread.h"
+
+#include <atomic>
 
 // Each controller owns a cipher, a sender and a receiver, made with it and released with it.
 // A part that cannot be made stays null; the controller then reports 11 on connecting.
@@ -10,20 +13,26 @@ void CreatePipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
                          CPipeGameReceive*& receiver);
 // Binds the sender and the receiver to the owner's pipe field itself, not to the handle in it:
 // this shape is deliberate, closing the field stops sends at once. The receiver reports to handler;
-// a frame the sender cuts ends the receiver's reader. False when the receiver could not start;
-// nothing is left bound then. Run it inside the sender's WhileIdle.
-bool BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE* pipeField,
-                       CSymmetryCrypt* cipher, CPipeGameReceiveEventHandler* handler);
+// a frame the sender cuts ends the receiver's reader. ProcMsgOk, or the cause why the receiver
+// could not start (ProcMsgNoWindow, ProcMsgNoThread); nothing is left bound then. Run it inside
+// the sender's WhileIdle.
+ProcMsgResult BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver,
+                                HANDLE* pipeField, CSymmetryCrypt* cipher,
+                                CPipeGameReceiveEventHandler* handler);
+// The cause, as the public header names it, of the sender's latest failure.
+ProcMsgResult SendFailureCause(CPipeGameSend::Failure failure);
 // Sends one message on a bound sender, from any thread. A frame cut short leaves the peer's reader
 // out of step, so the channel ends there: the cut ends the receiver's reader, which reports the
 // break as for any other, once. On the owner's thread closePipe closes the pipe at once; on
 // another thread the owner closes it when the break reaches it (the owner's OnPipeBroken). The
-// peer reads the whole frames before the cut one and then the end.
+// peer reads the whole frames before the cut one and then the end. A failure's cause goes to
+// cause.
 template <class ClosePipe>
 int32_t SendOnChannel(CPipeGameSend* sender, int32_t length, const uint8_t* data,
-                      const OwningThread& owner, ClosePipe closePipe) {
+                      const OwningThread& owner, ClosePipe closePipe, std::atomic<int32_t>& cause) {
     if (sender->Send(length, data))
         return 1;
+    cause.store(SendFailureCause(sender->LastFailure()));
     if (sender->Cut() && owner.IsCurrent())
         closePipe();
     return 0;

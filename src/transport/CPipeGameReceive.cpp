@@ -54,8 +54,10 @@ CPipeGameReceive::~CPipeGameReceive() {
 }
 
 bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
-    if (!pipeHandle || *pipeHandle == INVALID_HANDLE_VALUE)
+    if (!pipeHandle || *pipeHandle == INVALID_HANDLE_VALUE) {
+        startFailure_ = StartFailure::kNoReader;
         return false;
+    }
     if (pipeHandle_)
         Close(); // still started: release the earlier binding first
     pipeHandle_ = pipeHandle;
@@ -68,16 +70,21 @@ bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     else
         endReads_ = UniqueEvent::Manual();
     ReceiveThreadParams* params = nullptr;
-    if (endReads_.Valid() &&
+    const bool windowMade =
         window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
-                               this, HiddenWindow::Earlier::kUnregister))
+                               this, HiddenWindow::Earlier::kUnregister);
+    // Without the end event no reader could be told to end: as if it could not start.
+    if (windowMade && endReads_.Valid())
         params = new (std::nothrow)
             ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(),   this,   cipher_,
                                 &budget_,     &brokenOwed_, endReads_.Get(), nullptr};
-    if (params && reader_.Start(&ReceiveThreadProc, params, &params->stop))
+    if (params && reader_.Start(&ReceiveThreadProc, params, &params->stop)) {
+        startFailure_ = StartFailure::kNone;
         return true;
+    }
     delete params;
     Close();
+    startFailure_ = windowMade ? StartFailure::kNoReader : StartFailure::kNoWindow;
     return false;
 }
 

@@ -23,6 +23,17 @@ class CPipeGameSend {
     static constexpr DWORD kWriteTimeoutMs = 5000;
 
     CPipeGameSend();
+    // Why the latest Send that returned 0 wrote nothing, or not all of its frame.
+    enum class Failure {
+        kNone,
+        kNotBound,    // no pipe or cipher bound, or the binding's frame was cut earlier
+        kTooLong,     // a length outside 0..kMaxMessageLen, or null data
+        kNoMemory,    // no room for the cipher text
+        kTimedOut,    // a write stayed pending past kWriteTimeoutMs
+        kPeerGone,    // the peer's end is closed
+        kWriteFailed, // the write failed for another reason
+    };
+
     CPipeGameSend(const CPipeGameSend&) = delete;
     CPipeGameSend& operator=(const CPipeGameSend&) = delete;
     virtual ~CPipeGameSend();
@@ -50,8 +61,13 @@ class CPipeGameSend {
         halt_.Reset();
         change();
     }
+    // Read by the sending thread right after its failed Send; another thread's send may have
+    // written it since.
+    Failure LastFailure() const { return failure_.load(); }
 
   private:
+    // Sets the latest failure and returns 0, the failed Send's result.
+    int32_t Fail(Failure failure);
     bool Write(const void* bytes, DWORD count);
     // Called with lock_ held, so the signal belongs to the binding the frame was cut on.
     void MarkCut();
@@ -71,4 +87,5 @@ class CPipeGameSend {
     // Held for a whole frame, and by WhileIdle; halt_ ends a pending write for WhileIdle.
     SlimLock lock_;
     UniqueEvent halt_;
+    std::atomic<Failure> failure_{Failure::kNone};
 };
