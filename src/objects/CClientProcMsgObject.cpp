@@ -91,10 +91,14 @@ void CClientProcMsgObject::FireDisconnected() {
 }
 
 int32_t CClientProcMsgObject::AddCallbacks(const ProcMsgClientCallbacks* callbacks) {
+    if (!thread.Admits("CClientProcMsgObject AddCallbacks off the owning thread"))
+        return 0;
     return callbackObservers.Add(this, callbacks);
 }
 
 void CClientProcMsgObject::RemoveCallbacks(const ProcMsgClientCallbacks* callbacks) {
+    if (!thread.Admits("CClientProcMsgObject RemoveCallbacks off the owning thread"))
+        return;
     callbackObservers.Remove(this, callbacks);
 }
 
@@ -103,5 +107,7 @@ ProcMsgResult CClientProcMsgObject::LastCause() const {
 }
 
 uint32_t CClientProcMsgObject::PeerProcessId() const {
+    if (!thread.Admits("CClientProcMsgObject PeerProcessId off the owning thread"))
+        return 0;
     return controller.PeerProcessId();
 }

@@ -132,10 +132,14 @@ void CServerProcMsgObject::OnDisconnected() {
 }
 
 int32_t CServerProcMsgObject::AddCallbacks(const ProcMsgServerCallbacks* callbacks) {
+    if (!thread.Admits("CMainProcMsgObject AddCallbacks off the owning thread"))
+        return 0;
     return callbackObservers.Add(this, callbacks);
 }
 
 void CServerProcMsgObject::RemoveCallbacks(const ProcMsgServerCallbacks* callbacks) {
+    if (!thread.Admits("CMainProcMsgObject RemoveCallbacks off the owning thread"))
+        return;
     callbackObservers.Remove(this, callbacks);
 }
 
@@ -144,5 +148,7 @@ ProcMsgResult CServerProcMsgObject::LastCause() const {
 }
 
 uint32_t CServerProcMsgObject::PeerProcessId() const {
+    if (!thread.Admits("CMainProcMsgObject PeerProcessId off the owning thread"))
+        return 0;
     return controller.PeerProcessId();
 }

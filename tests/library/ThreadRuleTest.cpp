@@ -188,8 +188,15 @@ TEST_F(ThreadRuleTest, EveryOtherCallOffTheOwningThreadIsRefusedAndHasNoEffect) 
     EXPECT_EQ(recorder.clientEvents, std::vector<std::string>{"connected"});
     server->FireReceive(2, "hi");
     EXPECT_EQ(recorder.serverGot, std::vector<std::string>{"hi"});
+    // The flat functions are the same calls: one that reads the live pipe is refused as well.
+    using PeerIdFn = uint32_t(PROCMSG_CALL*)(IServerProcMsgObject*);
+    const auto clientProcessId =
+        reinterpret_cast<PeerIdFn>(reinterpret_cast<void (*)()>(GetProcAddress(
+            GetModuleHandleA("VexlorProcMsgHelper.dll"), "ProcMsgServerClientProcessId")));
+    ASSERT_NE(clientProcessId, nullptr);
     texts.Clear();
     OffThread([&] {
+        EXPECT_EQ(clientProcessId(server), 0u);
         EXPECT_EQ(server->IsConnected(), 0);
         EXPECT_EQ(client->IsConnected(), 0);
         server->ClosePipe();
@@ -197,12 +204,14 @@ TEST_F(ThreadRuleTest, EveryOtherCallOffTheOwningThreadIsRefusedAndHasNoEffect) 
         EXPECT_EQ(client->Init(), 0);
     });
     EXPECT_EQ(texts.Texts(),
-              (std::vector<std::string>{"CMainProcMsgObject IsConnected off the owning thread",
+              (std::vector<std::string>{"CMainProcMsgObject PeerProcessId off the owning thread",
+                                        "CMainProcMsgObject IsConnected off the owning thread",
                                         "CClientProcMsgObject IsConnected off the owning thread",
                                         "CMainProcMsgObject ClosePipe off the owning thread",
                                         "CClientProcMsgObject ClosePipe off the owning thread",
                                         "CClientProcMsgObject Init off the owning thread"}));
     PumpFor(200);
+    EXPECT_EQ(clientProcessId(server), GetCurrentProcessId());
     EXPECT_EQ(server->IsConnected(), 1);
     EXPECT_EQ(client->IsConnected(), 1);
     EXPECT_TRUE(recorder.serverEvents == std::vector<std::string>{"connected"});
