@@ -40,6 +40,11 @@ class CServerProcMsgObject final : public IServerProcMsgObject,
     // Tears down the controller and forgets the observers without telling them.
     void Uninit();
 
+    // The library's release of this object. False when no observer call of it is in progress:
+    // the teardown may go ahead. Otherwise the teardown must wait: no observer is called any
+    // more, and whenIdle(the object's face) runs once the outermost call has returned.
+    bool PutOffRelease(void (*whenIdle)(void* face));
+
   private:
     // The controller's events, each passed to the dispatcher of the public table.
     void OnConnected() override;

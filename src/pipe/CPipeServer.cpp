@@ -270,10 +270,12 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
 
 LRESULT CALLBACK CPipeServer::PipeServerWndProc(HWND hwnd, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
-    // Only this window's own controller: another process may post anything here.
-    if (message == WM_PIPE_CONNECT_DONE && wParam &&
-        reinterpret_cast<void*>(wParam) == HiddenWindow::OwnerOf(hwnd))
-        reinterpret_cast<CPipeServer*>(wParam)->OnConnectDone();
+    // Another process may post anything here: the controller is the window's own, whatever
+    // wParam says, and it completes only an attempt whose thread has posted its outcome.
+    if (message == WM_PIPE_CONNECT_DONE) {
+        if (CPipeServer* server = static_cast<CPipeServer*>(HiddenWindow::OwnerOf(hwnd)))
+            server->OnConnectDone();
+    }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -281,7 +283,9 @@ void CPipeServer::OnConnectDone() {
     // Only the outcome of the running attempt completes anything.
     if (!attempt || !attempt->posted.load())
         return;
-    connectThread.WaitEnded(); // it has posted: nothing is left for it but to return
+    // Its verdict is written; it may still be waiting for room to post, and that post is not
+    // needed any more.
+    connectThread.Join();
     UniqueFile taken = std::move(attempt->pipe);
     const bool accepted = attempt->accepted;
     attempt.reset();
