@@ -86,11 +86,11 @@ void DetachLibrary() {
 LRESULT CALLBACK HelperWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     bool released = false;
     if (message == WM_RELEASE_SERVER_OBJECT)
-        released = Release<CServerProcMsgObject>(g_serverObjectList, wParam,
-                                                 &QueueServerReleaseAgain);
+        released =
+            Release<CServerProcMsgObject>(g_serverObjectList, wParam, &QueueServerReleaseAgain);
     else if (message == WM_RELEASE_CLIENT_OBJECT)
-        released = Release<CClientProcMsgObject>(g_clientObjectList, wParam,
-                                                 &QueueClientReleaseAgain);
+        released =
+            Release<CClientProcMsgObject>(g_clientObjectList, wParam, &QueueClientReleaseAgain);
     const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
     // The object's reference goes last. While other objects are registered theirs keep the code
     // mapped; the last one may be the last reference of all (the host freed the library first),

@@ -51,7 +51,9 @@ void ReleaseThisModuleAfterReturn() {
     dropThread = id;
     ResumeThread(thread.Get());
     const HANDLE waits[2] = {thread.Get(), unloading.Get()};
-    WaitForMultipleObjects(2, waits, FALSE, kDropWaitMs);
+    // Ended without unloading: its id may be given to another thread later.
+    if (WaitForMultipleObjects(2, waits, FALSE, kDropWaitMs) == WAIT_OBJECT_0)
+        dropThread = 0;
 }
 
 void UnloadWaitsForHost(HWND hostWindow) {
@@ -61,6 +63,5 @@ void UnloadWaitsForHost(HWND hostWindow) {
     // Processed only when the host thread next pumps, once it has returned from the window
     // procedure that handed the reference over.
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(hostWindow, WM_NULL, 0, 0, SMTO_NORMAL, kUnloadBoundMs,
-                        &result);
+    SendMessageTimeoutA(hostWindow, WM_NULL, 0, 0, SMTO_NORMAL, kUnloadBoundMs, &result);
 }

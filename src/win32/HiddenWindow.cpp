@@ -60,8 +60,7 @@ bool Destroys(UINT message, WPARAM wParam) {
 
 } // namespace
 
-LRESULT CALLBACK HiddenWindow::GuardProc(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+LRESULT CALLBACK HiddenWindow::GuardProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Entry entry{};
     // Before the window is in the table (its creation) and after it has left it (its
     // destruction), only the default processing.

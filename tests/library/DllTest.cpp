@@ -253,13 +253,13 @@ TEST_P(DllAttackTest, ChangesNothing) {
         ASSERT_EQ(windows, 5) << "helper, two delivery windows, two server windows";
 
         if (attack.mode) {
-            std::string command = "window_attacker.exe " + std::to_string(GetCurrentProcessId()) +
-                                  " " + attack.mode;
+            std::string command =
+                "window_attacker.exe " + std::to_string(GetCurrentProcessId()) + " " + attack.mode;
             if (attack.leak)
-                for (const void* object : {static_cast<const void*>(pair.server),
-                                           static_cast<const void*>(pair.client),
-                                           static_cast<const void*>(waiting.server),
-                                           static_cast<const void*>(waiting.client)})
+                for (const void* object :
+                     {static_cast<const void*>(pair.server), static_cast<const void*>(pair.client),
+                      static_cast<const void*>(waiting.server),
+                      static_cast<const void*>(waiting.client)})
                     command += " " + Hex(object);
             ChildProcess attacker;
             ASSERT_TRUE(attacker.Start(nullptr, command));
