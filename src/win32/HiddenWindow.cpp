@@ -16,20 +16,19 @@ struct Entry {
 
 // The library's live windows. Windows of several threads may come and go at once (a test's or a
 // benchmark's own threads), so the table has a lock; each lookup holds it only for the search.
-// Never destroyed: a window object of static lifetime may still look at it while the module's
-// statics go. It is empty by then, so nothing is left behind.
-SRWLOCK tableLock = SRWLOCK_INIT;
+// Made on first use in static storage and never destroyed (no function-local static: its
+// runtime support would outlive an unloaded DLL); it is empty when the module goes.
 using WindowTable = std::map<HWND, Entry>;
-std::map<HWND, Entry>& Table() {
-    alignas(WindowTable) static unsigned char storage[sizeof(WindowTable)];
-    static WindowTable* table = new (storage) WindowTable();
-    return *table;
-}
+SRWLOCK tableLock = SRWLOCK_INIT;
+alignas(WindowTable) unsigned char tableStorage[sizeof(WindowTable)];
+WindowTable* table = nullptr;
 
 bool Find(HWND window, Entry* found) {
     const LockHold hold(&tableLock, LockHold::Mode::kShared);
-    const auto it = Table().find(window);
-    if (it == Table().end())
+    if (!table)
+        return false;
+    const auto it = table->find(window);
+    if (it == table->end())
         return false;
     *found = it->second;
     return true;
@@ -38,7 +37,9 @@ bool Find(HWND window, Entry* found) {
 bool Insert(HWND window, const Entry& entry) {
     const LockHold hold(&tableLock);
     try {
-        Table()[window] = entry;
+        if (!table)
+            table = new (tableStorage) WindowTable();
+        (*table)[window] = entry;
         return true;
     } catch (const std::exception&) {
         return false;
@@ -47,9 +48,11 @@ bool Insert(HWND window, const Entry& entry) {
 
 void Erase(HWND window, const HiddenWindow* owner) {
     const LockHold hold(&tableLock);
-    const auto it = Table().find(window);
-    if (it != Table().end() && it->second.window == owner)
-        Table().erase(it);
+    if (!table)
+        return;
+    const auto it = table->find(window);
+    if (it != table->end() && it->second.window == owner)
+        table->erase(it);
 }
 
 // Default processing that would end the window: closing it, and what leads to closing it.
