@@ -1,11 +1,11 @@
 #include "library/PendingReleases.h"
 
-#include "win32/LockHold.h"
+#include "win32/SlimLock.h"
 
 #include <exception>
 
 bool PendingReleases::Add(const void* object) {
-    const LockHold hold(&lock_);
+    const SlimLock::Exclusive hold(lock_);
     try {
         objects_.insert(object);
         return true;
@@ -15,7 +15,7 @@ bool PendingReleases::Add(const void* object) {
 }
 
 bool PendingReleases::Take(const void* object) {
-    const LockHold hold(&lock_);
+    const SlimLock::Exclusive hold(lock_);
     const auto it = objects_.find(object);
     if (it == objects_.end())
         return false;
@@ -24,11 +24,11 @@ bool PendingReleases::Take(const void* object) {
 }
 
 void PendingReleases::Forget(const void* object) {
-    const LockHold hold(&lock_);
+    const SlimLock::Exclusive hold(lock_);
     objects_.erase(object);
 }
 
 void PendingReleases::Clear() {
-    const LockHold hold(&lock_);
+    const SlimLock::Exclusive hold(lock_);
     objects_.clear();
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include <windows.h>
+#include "win32/SlimLock.h"
 
 #include <set>
 
@@ -26,6 +26,6 @@ class PendingReleases {
     void Clear();
 
   private:
-    SRWLOCK lock_ = SRWLOCK_INIT;
+    SlimLock lock_;
     std::multiset<const void*> objects_;
 };

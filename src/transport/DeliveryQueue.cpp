@@ -1,11 +1,11 @@
 #include "transport/DeliveryQueue.h"
-#include "win32/LockHold.h"
+#include "win32/SlimLock.h"
 
 #include <exception>
 #include <utility>
 
 bool DeliveryQueue::Push(std::unique_ptr<uint8_t[]> record) {
-    const LockHold hold(&lock_);
+    const SlimLock::Exclusive hold(lock_);
     try {
         records_.push_back(std::move(record));
         return true;
@@ -15,18 +15,18 @@ bool DeliveryQueue::Push(std::unique_ptr<uint8_t[]> record) {
 }
 
 void DeliveryQueue::Withdraw(const uint8_t* record) {
-    const LockHold hold(&lock_);
+    const SlimLock::Exclusive hold(lock_);
     if (!records_.empty() && records_.back().get() == record)
         records_.pop_back();
 }
 
 void DeliveryQueue::MarkEnd() {
-    const LockHold hold(&lock_);
+    const SlimLock::Exclusive hold(lock_);
     end_ = true;
 }
 
 std::unique_ptr<uint8_t[]> DeliveryQueue::TakeIf(const void* named) {
-    const LockHold hold(&lock_);
+    const SlimLock::Exclusive hold(lock_);
     if (!named || records_.empty() || records_.front().get() != named)
         return nullptr;
     std::unique_ptr<uint8_t[]> record = std::move(records_.front());
@@ -35,7 +35,7 @@ std::unique_ptr<uint8_t[]> DeliveryQueue::TakeIf(const void* named) {
 }
 
 bool DeliveryQueue::TakeEnd() {
-    const LockHold hold(&lock_);
+    const SlimLock::Exclusive hold(lock_);
     if (!end_ || !records_.empty())
         return false;
     end_ = false;
@@ -43,14 +43,14 @@ bool DeliveryQueue::TakeEnd() {
 }
 
 bool DeliveryQueue::EndMarked() {
-    const LockHold hold(&lock_);
+    const SlimLock::Exclusive hold(lock_);
     return end_;
 }
 
 void DeliveryQueue::Clear() {
     std::deque<std::unique_ptr<uint8_t[]>> dropped;
     {
-        const LockHold hold(&lock_);
+        const SlimLock::Exclusive hold(lock_);
         dropped.swap(records_);
         end_ = false;
     }

@@ -1,5 +1,5 @@
 #pragma once
-#include <windows.h>
+#include "win32/SlimLock.h"
 
 #include <cstdint>
 #include <deque>
@@ -37,7 +37,7 @@ class DeliveryQueue {
     void Clear();
 
   private:
-    SRWLOCK lock_ = SRWLOCK_INIT;
+    SlimLock lock_;
     std::deque<std::unique_ptr<uint8_t[]>> records_;
     bool end_ = false;
 };

@@ -1,5 +1,5 @@
 #include "win32/HiddenWindow.h"
-#include "win32/LockHold.h"
+#include "win32/SlimLock.h"
 
 #include <cstring>
 #include <exception>
@@ -19,12 +19,12 @@ struct Entry {
 // Made on first use in static storage and never destroyed (no function-local static: its
 // runtime support would outlive an unloaded DLL); it is empty when the module goes.
 using WindowTable = std::map<HWND, Entry>;
-SRWLOCK tableLock = SRWLOCK_INIT;
+SlimLock tableLock;
 alignas(WindowTable) unsigned char tableStorage[sizeof(WindowTable)];
 WindowTable* table = nullptr;
 
 bool Find(HWND window, Entry* found) {
-    const LockHold hold(&tableLock, LockHold::Mode::kShared);
+    const SlimLock::Shared hold(tableLock);
     if (!table)
         return false;
     const auto it = table->find(window);
@@ -35,7 +35,7 @@ bool Find(HWND window, Entry* found) {
 }
 
 bool Insert(HWND window, const Entry& entry) {
-    const LockHold hold(&tableLock);
+    const SlimLock::Exclusive hold(tableLock);
     try {
         if (!table)
             table = new (tableStorage) WindowTable();
@@ -47,7 +47,7 @@ bool Insert(HWND window, const Entry& entry) {
 }
 
 void Erase(HWND window, const HiddenWindow* owner) {
-    const LockHold hold(&tableLock);
+    const SlimLock::Exclusive hold(tableLock);
     if (!table)
         return;
     const auto it = table->find(window);
