@@ -1,6 +1,7 @@
 #pragma once
 #include "pipe/CClientProcMsgController.h"
 #include "pipe/CClientProcMsgControllerEventHandler.h"
+#include "objects/CallbackObserverList.h"
 #include "objects/ObserverList.h"
 #include "objects/OwnedController.h"
 #include "VexlorProcMsgHelper.h"
@@ -36,6 +37,13 @@ class CClientProcMsgObject final : public IClientProcMsgObject,
     // more, and whenIdle(the object's face) runs once the outermost call has returned.
     bool PutOffRelease(void (*whenIdle)(void* face));
 
+    // What the flat API adds to the interface: observers as callbacks, the cause of the latest
+    // failure, and the peer's process id (0 without a connection).
+    int32_t AddCallbacks(const ProcMsgClientCallbacks* callbacks);
+    void RemoveCallbacks(const ProcMsgClientCallbacks* callbacks);
+    ProcMsgResult LastCause() const;
+    uint32_t PeerProcessId() const;
+
   private:
     // The controller's events, in its own slot order.
     void OnReceive(int32_t length, const uint8_t* data) override;
@@ -50,4 +58,7 @@ class CClientProcMsgObject final : public IClientProcMsgObject,
 
     OwnedController<CClientProcMsgController, CClientProcMsgControllerEventHandler> controller;
     ObserverList<IClientProcMsgObjectEventHandler> observers;
+    CallbackObserverList<IClientProcMsgObject, IClientProcMsgObjectEventHandler,
+                         ProcMsgClientCallbacks>
+        callbackObservers;
 };

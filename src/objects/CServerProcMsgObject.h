@@ -1,6 +1,7 @@
 #pragma once
 #include "pipe/CServerProcMsgController.h"
 #include "pipe/CServerProcMsgControllerEventHandler.h"
+#include "objects/CallbackObserverList.h"
 #include "objects/ObserverList.h"
 #include "objects/OwnedController.h"
 #include "VexlorProcMsgHelper.h"
@@ -45,6 +46,13 @@ class CServerProcMsgObject final : public IServerProcMsgObject,
     // more, and whenIdle(the object's face) runs once the outermost call has returned.
     bool PutOffRelease(void (*whenIdle)(void* face));
 
+    // What the flat API adds to the interface: observers as callbacks, the cause of the latest
+    // failure, and the peer's process id (0 without a connection).
+    int32_t AddCallbacks(const ProcMsgServerCallbacks* callbacks);
+    void RemoveCallbacks(const ProcMsgServerCallbacks* callbacks);
+    ProcMsgResult LastCause() const;
+    uint32_t PeerProcessId() const;
+
   private:
     // The controller's events, each passed to the dispatcher of the public table.
     void OnConnected() override;
@@ -54,4 +62,7 @@ class CServerProcMsgObject final : public IServerProcMsgObject,
 
     OwnedController<CServerProcMsgController, CServerProcMsgControllerEventHandler> controller;
     ObserverList<IServerProcMsgObjectEventHandler> observers;
+    CallbackObserverList<IServerProcMsgObject, IServerProcMsgObjectEventHandler,
+                         ProcMsgServerCallbacks>
+        callbackObservers;
 };

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +16,17 @@ class CPipeGameSend {
   public:
     // How long one write may stay pending (a peer that stops reading) before the send fails.
     static constexpr DWORD kWriteTimeoutMs = 5000;
+
+    // Why the latest Send that returned 0 wrote nothing, or not all of its frame.
+    enum class Failure {
+        kNone,
+        kNotBound,    // no pipe or cipher bound, or the binding's frame was cut earlier
+        kTooLong,     // a length outside 0..kMaxMessageLen, or null data
+        kNoMemory,    // no room for the cipher text
+        kTimedOut,    // a write stayed pending past kWriteTimeoutMs
+        kPeerGone,    // the peer's end is closed
+        kWriteFailed, // the write failed for another reason
+    };
 
     CPipeGameSend() = default;
     CPipeGameSend(const CPipeGameSend&) = delete;
@@ -31,8 +43,13 @@ class CPipeGameSend {
     // after part of it went out): the peer would read the next head as the rest of this body, so
     // no frame follows on this binding. The owner ends the channel then; Init starts afresh.
     bool Cut() const { return cut_; }
+    // Read by the sending thread right after its failed Send; another thread's send may have
+    // written it since.
+    Failure LastFailure() const { return failure_.load(); }
 
   private:
+    // Sets the latest failure and returns 0, the failed Send's result.
+    int32_t Fail(Failure failure);
     bool Write(const void* bytes, DWORD count);
     // Room for a body of len bytes; null when memory runs out.
     uint8_t* BodyRoom(int32_t len);
@@ -46,4 +63,5 @@ class CPipeGameSend {
     OverlappedCall overlapped_;
     CEncryptBase* cipher_ = nullptr;
     bool cut_ = false;
+    std::atomic<Failure> failure_{Failure::kNone};
 };
