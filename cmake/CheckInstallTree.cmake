@@ -3,8 +3,9 @@
 #   PREFIX   the tree
 #   OBJDUMP  objdump of the target's binutils
 #   PDB      ON when the debug information is a PDB, OFF for a split debug file
+#   BUILT_IN folders of the build (checkout, build folder) that no shipped file may name
 cmake_minimum_required(VERSION 3.25)
-foreach(var PREFIX OBJDUMP PDB)
+foreach(var PREFIX OBJDUMP PDB BUILT_IN)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "CheckInstallTree.cmake needs -D${var}=...")
     endif()
@@ -53,6 +54,19 @@ if(EXISTS "${PREFIX}/${dll}")
         list(APPEND faults "${dll} has no version resource")
     endif()
 endif()
+
+# The debug files name the sources relative to the checkout: the builder's folders stay home.
+file(GLOB_RECURSE binaries "${PREFIX}/bin/*")
+foreach(binary IN LISTS binaries)
+    foreach(folder IN LISTS BUILT_IN)
+        string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" pattern "${folder}")
+        file(STRINGS "${binary}" hits REGEX "${pattern}" LIMIT_COUNT 1)
+        if(hits)
+            file(RELATIVE_PATH shown "${PREFIX}" "${binary}")
+            list(APPEND faults "${shown} names the build folder ${folder}")
+        endif()
+    endforeach()
+endforeach()
 
 if(faults)
     list(JOIN faults "\n  " faults)

@@ -18,7 +18,8 @@ add_test(NAME consumer_install
 set_tests_properties(consumer_install PROPERTIES FIXTURES_SETUP consumer_tree TIMEOUT 120)
 add_test(NAME consumer_tree_complete
          COMMAND ${CMAKE_COMMAND} -DPREFIX=${consumer_prefix} -DOBJDUMP=${CMAKE_OBJDUMP}
-                 -DPDB=${VEXLOR_PDB} -P ${PROJECT_SOURCE_DIR}/cmake/CheckInstallTree.cmake)
+                 -DPDB=${VEXLOR_PDB} "-DBUILT_IN=${PROJECT_SOURCE_DIR}$<SEMICOLON>${PROJECT_BINARY_DIR}"
+                 -P ${PROJECT_SOURCE_DIR}/cmake/CheckInstallTree.cmake)
 set_tests_properties(consumer_tree_complete PROPERTIES FIXTURES_REQUIRED consumer_tree TIMEOUT 60)
 # The command-line peer runs from the installed tree with the installed DLL: with no server
 # to connect to, it names the client's code for a missing pipe.

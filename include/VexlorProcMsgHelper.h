@@ -5,8 +5,12 @@
 // connects with that name. Both then send byte messages each way.
 //
 // Threading: load the DLL, create, drive and release every object on one thread, and let that
-// thread run a window message loop (GetMessage/DispatchMessage or PeekMessage). Every observer
-// call arrives on that thread, from its message loop or from inside Connect.
+// thread run a window message loop (GetMessage/DispatchMessage, or PeekMessage with hWnd NULL:
+// a loop filtered to one window starves the library's hidden windows). Every observer call
+// arrives on that thread, from its message loop or from inside Connect.
+//
+// Success is 1 for the yes-or-no calls (Init, WaitConnect, Connect, IsConnected) and ProcMsgOk
+// (0) for those that return a ProcMsgResult (CreatePipe, SendData).
 //
 // Needs only the standard headers; compiles with MSVC and mingw-w64, 32-bit and 64-bit.
 #ifndef VEXLOR_PROC_MSG_HELPER_H
@@ -54,13 +58,14 @@ class IServerProcMsgObjectEventHandler {
     virtual void OnReceive(IServerProcMsgObject* object, int32_t length, const void* data) = 0;
 
   protected:
-    ~IServerProcMsgObjectEventHandler() {}
+    ~IServerProcMsgObjectEventHandler() = default;
 };
 
 // The same for a client object.
 class IClientProcMsgObjectEventHandler {
   public:
-    // Connect opened the pipe and sent the greeting; called before Connect returns.
+    // Connect opened the pipe and sent the greeting; called before Connect returns. It does not
+    // mean that the server accepted the greeting: a refused client hears OnDisconnected later.
     virtual void OnConnected(IClientProcMsgObject* object) = 0;
     // Connect failed (code 11, 12 or 13); called before Connect returns.
     virtual void OnConnectFailed(IClientProcMsgObject* object, ProcMsgResult code) = 0;
@@ -70,7 +75,7 @@ class IClientProcMsgObjectEventHandler {
     virtual void OnReceive(IClientProcMsgObject* object, int32_t length, const void* data) = 0;
 
   protected:
-    ~IClientProcMsgObjectEventHandler() {}
+    ~IClientProcMsgObjectEventHandler() = default;
 };
 
 // The main process's end of the channel. Never delete it: give it back with
@@ -108,7 +113,7 @@ class IServerProcMsgObject {
     virtual void FireDisconnected() = 0;
 
   protected:
-    ~IServerProcMsgObject() {}
+    ~IServerProcMsgObject() = default;
 };
 
 // The game process's end of the channel. Never delete it: give it back with
@@ -135,7 +140,7 @@ class IClientProcMsgObject {
     virtual void RemoveEvent(IClientProcMsgObjectEventHandler* handler) = 0;
 
   protected:
-    ~IClientProcMsgObject() {}
+    ~IClientProcMsgObject() = default;
 };
 
 // The four exports, by name and by ordinal (1 to 4). A release only queues the teardown: it

@@ -92,6 +92,14 @@ class ClientObserver : public IClientProcMsgObjectEventHandler {
     }
 };
 
+// At namespace scope, as a game keeps its observers: with the interfaces' destructors defaulted,
+// an observer is constant-initialised and trivially destructible, so a host without a C runtime
+// needs neither a constructor run nor an atexit entry for it.
+static_assert(__has_trivial_destructor(ServerObserver), "observers need no destructor call");
+static_assert(__has_trivial_destructor(ClientObserver), "observers need no destructor call");
+ServerObserver serverObserver;
+ClientObserver clientObserver;
+
 // Dispatches the host thread's messages until *flag is set or boundMs have passed.
 bool PumpUntil(const int* flag, uint32_t boundMs = kBoundMs) {
     const uint32_t start = GetTickCount();
@@ -115,9 +123,6 @@ int Fail(const char* what) {
 }
 
 int Exchange() {
-    // On the stack: a host without a C runtime runs no constructors of globals.
-    ServerObserver serverObserver;
-    ClientObserver clientObserver;
     Print("consumer: VexlorProcMsgHelper " VEXLOR_PROC_MSG_HELPER_VERSION_STRING "\n");
     IServerProcMsgObject* server = CreateServerProcMsgObject();
     IClientProcMsgObject* client = CreateClientProcMsgObject();
