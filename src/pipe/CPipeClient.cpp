@@ -34,7 +34,7 @@ void CPipeClient::Fail(ProcMsgResult code) {
 ProcMsgResult CPipeClient::OpenPipe(const char* path) {
     if (!WaitNamedPipeA(path, NMPWAIT_USE_DEFAULT_WAIT))
         return ProcMsgNoSuchPipe;
-    const ULONGLONG deadline = GetTickCount64() + kBusyWaitBoundMs;
+    const ULONGLONG deadline = GetTickCount64() + kClientBusyWaitMs;
     for (;;) {
         pipe.Reset(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

@@ -17,8 +17,6 @@
 // the message loop of the thread that called Connect.
 class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEventHandler {
   public:
-    // The longest a pipe held by another client may keep Connect waiting for a free instance.
-    static constexpr DWORD kBusyWaitBoundMs = 2000;
     static constexpr size_t kPipePathSize = 128;
 
     // Decides whether the server end of an opened pipe may hear from us.

@@ -13,9 +13,6 @@
 // Virtual members without a base class are deliberate: the owner may be handed a stand-in.
 class CPipeGameSend {
   public:
-    // How long one write may stay pending (a peer that stops reading) before the send fails.
-    static constexpr DWORD kWriteTimeoutMs = 5000;
-
     CPipeGameSend() = default;
     CPipeGameSend(const CPipeGameSend&) = delete;
     CPipeGameSend& operator=(const CPipeGameSend&) = delete;
