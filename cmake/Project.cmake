@@ -41,8 +41,9 @@ if(VEXLOR_WINDOWS)
     # Clang keeps its debug information in CodeView form, in a PDB beside each binary, as
     # MSVC's linker does by itself.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT MSVC)
+        # The binary names its PDB by the file name alone, not by the build folder's path.
         add_compile_options(-gcodeview)
-        add_link_options(-Wl,--pdb=)
+        add_link_options(-Wl,--pdb= -Wl,--Xlink=-pdbaltpath:%_PDB%)
         set(VEXLOR_PDB ON)
     elseif(MSVC)
         set(VEXLOR_PDB ON)

@@ -19,7 +19,7 @@
 #include <stdint.h>
 
 // Result codes of CreatePipe and SendData, and the code passed to OnConnectFailed. Causes and
-// usual fixes of each: docs/troubleshooting.md.
+// usual fixes of each: docs/troubleshooting.md (installed in share/doc/VexlorProcMsgHelper/).
 typedef int32_t ProcMsgResult;
 
 const ProcMsgResult ProcMsgOk = 0;                // pipe created; message written
