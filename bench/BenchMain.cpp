@@ -27,6 +27,7 @@
 #include "MessageCostBench.h"
 #include "ChildProcess.h"
 #include "ProcessMemory.h"
+#include "RawPipe.h"
 #include "RawPipeLink.h"
 
 #include <windows.h>
@@ -132,13 +133,13 @@ struct ChannelPart {
     uint32_t handles = 0; // what the connected server end holds
 
     bool Start() {
-        const uint32_t before = ProcessMemory::HandleCount();
+        const uint32_t before = ProcessHandleCount();
         std::string name;
         if (!link.Listen(name) || !peer.StartSelf("--peer channel " + name) ||
             !link.WaitClient(kConnectTimeoutMs))
             return false;
         // Less the handle of the peer process, which is the benchmark's own.
-        handles = ProcessMemory::HandleCount() - before - 1;
+        handles = ProcessHandleCount() - before - 1;
         bench = std::make_unique<LinkBench>(LinkBench::kChannelGroup, link);
         return true;
     }
@@ -219,10 +220,10 @@ int RunPeer(const Options& o) {
     if (o.peerKind == "channel") {
         HeapCounter::Install(GetModuleHandleA(kDllName));
         ChannelClientLink link;
-        const uint32_t before = ProcessMemory::HandleCount();
+        const uint32_t before = ProcessHandleCount();
         if (!link.Connect(o.peerName))
             return 1;
-        const uint32_t handles = ProcessMemory::HandleCount() - before;
+        const uint32_t handles = ProcessHandleCount() - before;
         return BenchPeer(link, [handles] { return OwnStats(handles); }).Run();
     }
     return 2;
@@ -320,7 +321,7 @@ int main(int argc, char** argv) {
     table.Print(stdout);
     std::printf("\n");
     const GoalReport report(table);
-    const bool met = report.Print(stdout);
+    report.Print(stdout);
     report.PrintContext(stdout);
     if (!options.goals.empty() && !report.WriteCsv(options.goals, Platform())) {
         std::fprintf(stderr, "bench: could not write %s\n", options.goals.c_str());
@@ -336,7 +337,5 @@ int main(int argc, char** argv) {
     }
     if (!ok)
         std::fprintf(stderr, "bench: a measurement failed\n");
-    // Missed goals are findings, not failures of the run.
-    (void)met;
     return ok && faults == 0 ? 0 : 1;
 }

@@ -73,7 +73,8 @@ void BenchTable::Print(FILE* out) const {
 }
 
 bool BenchTable::WriteCsv(const std::string& path) const {
-    std::ofstream out(path);
+    // Binary: line ends are LF on every platform, as the script's own lines are.
+    std::ofstream out(path, std::ios::binary);
     if (!out)
         return false;
     out.precision(9);

@@ -125,21 +125,18 @@ std::string GoalReport::Target(const Goal& goal) {
     return text;
 }
 
-bool GoalReport::Print(FILE* out) const {
+void GoalReport::Print(FILE* out) const {
     std::fprintf(out, "%-16s %-48s %6s %6s %6s  %-7s %s\n", "goal", "ratio of medians", "ratio",
                  "min", "max", "target", "verdict");
-    bool allMet = true;
-    for (const Goal& g : goals_) {
+    for (const Goal& g : goals_)
         std::fprintf(out, "%-16s %-48s %6.3f %6.3f %6.3f  %-7s %s\n", g.name, g.what,
                      g.ratio.median, g.ratio.min, g.ratio.max, Target(g).c_str(),
                      g.met ? "met" : "MISSED");
-        allMet = allMet && g.met;
-    }
-    return allMet;
 }
 
 bool GoalReport::WriteCsv(const std::string& path, const std::string& platform) const {
-    std::ofstream out(path);
+    // Binary: line ends are LF on every platform, as the script's own lines are.
+    std::ofstream out(path, std::ios::binary);
     if (!out)
         return false;
     out.precision(4);

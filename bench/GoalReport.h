@@ -22,8 +22,9 @@ class GoalReport {
     };
 
     explicit GoalReport(const BenchTable& table);
-    // Prints every goal whose figures the table holds; false when one of them is missed.
-    bool Print(FILE* out) const;
+    // Prints every goal whose figures the table holds. A missed goal is a finding, not a failure
+    // of the run.
+    void Print(FILE* out) const;
     // One row per goal: platform,name,ratio,min,max,target,verdict.
     bool WriteCsv(const std::string& path, const std::string& platform) const;
     // Prints the ratios that tell where the time goes.

@@ -1,14 +1,8 @@
 #include "objects/CServerProcMsgObject.h"
+#include "transport/PipePath.h"
 
 #include <algorithm>
 #include <cstdint>
-
-namespace {
-
-// The controller writes the full pipe path here; the short name and the prefix fit easily.
-constexpr int32_t kPipePathSize = 128;
-
-} // namespace
 
 CServerProcMsgObject::CServerProcMsgObject(ControllerFactory newController)
     : controller(newController), observers("CMainProcMsgObject AddEvent NULL") {}
@@ -35,7 +29,7 @@ ProcMsgResult CServerProcMsgObject::CreatePipe(char* nameOut, uint32_t size) {
     // MakePipeName gives a number this process has not used, so the next try is another name.
     for (int32_t tries = 1;; ++tries) {
         char path[kPipePathSize] = {};
-        if (!controller->MakePipeName(nameOut, shortSize, path, kPipePathSize))
+        if (!controller->MakePipeName(nameOut, shortSize, path, int32_t(kPipePathSize)))
             return ProcMsgNoPipeName;
         const ProcMsgResult result = controller->CreatePipe(path);
         if (result != ProcMsgCreatePipeFailed || tries == kCreatePipeTries)

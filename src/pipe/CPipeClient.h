@@ -17,8 +17,6 @@
 // the message loop of the thread that called Connect.
 class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEventHandler {
   public:
-    static constexpr size_t kPipePathSize = 128;
-
     // Decides whether the server end of an opened pipe may hear from us.
     using ServerCheck = bool (*)(HANDLE pipe);
     // True when the pipe's server process runs under this process's user account.

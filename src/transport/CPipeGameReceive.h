@@ -24,7 +24,8 @@ extern int32_t g_nReceiveWndCount;
 // before they release anything the reader uses. A reader stopped this way still reports the
 // broken pipe while the window exists.
 //
-// Virtual members without a base class are deliberate: the owner may be handed a stand-in.
+// The operations are virtual in a fixed slot order, the layout the class has always had; nothing
+// derives from it.
 class CPipeGameReceive final {
   public:
     // Messages wait in the owner's queue within a budget of this many units of 4 KiB (a message

@@ -25,7 +25,6 @@ class OverlappedCall {
     OverlappedCall& operator=(const OverlappedCall&) = delete;
 
     void BindEvent(HANDLE event) { record_.hEvent = event; }
-    HANDLE Event() const { return record_.hEvent; }
 
     // stop may be null; timeoutMs may be INFINITE.
     Outcome Read(HANDLE file, void* buffer, DWORD count, DWORD timeoutMs, HANDLE stop = nullptr);

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 // Owns one worker thread and the manual-reset event that tells it to stop. The worker must
-// include StopEvent() in every blocking wait (apart from waiting out I/O that it has just
-// cancelled); that is what lets Join wait without a time-out.
+// include that event (Start writes it to the worker's stop slot) in every blocking wait, apart
+// from waiting out I/O that it has just cancelled; that is what lets Join wait without a time-out.
 class WorkerThread {
   public:
     WorkerThread() = default;
@@ -18,8 +18,6 @@ class WorkerThread {
     // param) so the worker finds it. False when the event or the thread could not be made;
     // param is then still the caller's. A worker still running is joined first.
     bool Start(LPTHREAD_START_ROUTINE proc, void* param, HANDLE* stopSlot);
-    // The event the worker watches; null when no worker was started.
-    HANDLE StopEvent() const { return stop_.Get(); }
     bool Running() const { return thread_.Valid(); }
     // Asks the worker to stop.
     void Stop();

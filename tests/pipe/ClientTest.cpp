@@ -1,5 +1,6 @@
 #include "pipe/CPipeClient.h"
 #include "transport/ChannelSettings.h"
+#include "transport/PipePath.h"
 #include "FullQueue.h"
 #include "MessagePump.h"
 #include "RawPipe.h"
@@ -171,7 +172,7 @@ TEST_F(ClientTest, UninitAfterClosePipeClosesNothingTwice) {
 TEST_F(ClientTest, ALongShortNameIsCutToThePathBuffer) {
     const std::string longName = name.shortName + std::string(150, 'n');
     std::string path = "\\\\.\\PIPE\\VEXLOR" + longName;
-    path.resize(CPipeClient::kPipePathSize - 1);
+    path.resize(kPipePathSize - 1);
     server = RawPipe::CreateServer(path);
     ASSERT_TRUE(server.Valid());
     EXPECT_EQ(client.Connect(longName.c_str()), 1);
