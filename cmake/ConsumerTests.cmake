@@ -9,7 +9,7 @@ set(consumer_source ${PROJECT_SOURCE_DIR}/tests/consumer)
 # A host's run: it needs the wine session and the fixture that made the host.
 function(vexlor_consumer_test name fixture)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK tick_pipe_name TIMEOUT 300
-                         PASS_REGULAR_EXPRESSION "consumer: exchange complete"
+                         PASS_REGULAR_EXPRESSION "host: exchange complete"
                          FIXTURES_REQUIRED "wine_session;${fixture}")
 endfunction()
 
@@ -36,18 +36,20 @@ set_tests_properties(consumer_installed_peer_version PROPERTIES
                      FIXTURES_REQUIRED "wine_session;consumer_tree" TIMEOUT 60
                      PASS_REGULAR_EXPRESSION "\nfingerprint ${VEXLOR_CHANNEL_FINGERPRINT}\n")
 
-# The README's vexlor-peer how-to, line by line, from the installed tree zipped as the release
-# archive, in a Wine prefix that only its own lines prepare.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(archive VexlorProcMsgHelper-${PROJECT_VERSION}-x64)
-else()
-    set(archive VexlorProcMsgHelper-${PROJECT_VERSION}-x86)
+# The README's vexlor-peer how-to for Wine, line by line, from the installed tree zipped as the
+# release archive, in a Wine prefix that only its own lines prepare.
+if(CMAKE_CROSSCOMPILING)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(archive VexlorProcMsgHelper-${PROJECT_VERSION}-x64)
+    else()
+        set(archive VexlorProcMsgHelper-${PROJECT_VERSION}-x86)
+    endif()
+    add_test(NAME consumer_peer_howto
+             COMMAND sh ${consumer_source}/peer-howto.sh ${consumer_prefix} ${archive}
+                        ${PROJECT_BINARY_DIR}/peer-howto)
+    set_tests_properties(consumer_peer_howto PROPERTIES FIXTURES_REQUIRED consumer_tree TIMEOUT 300
+                         PASS_REGULAR_EXPRESSION "the server printed what the README says")
 endif()
-add_test(NAME consumer_peer_howto
-         COMMAND sh ${consumer_source}/peer-howto.sh ${consumer_prefix} ${archive}
-                    ${PROJECT_BINARY_DIR}/peer-howto)
-set_tests_properties(consumer_peer_howto PROPERTIES FIXTURES_REQUIRED consumer_tree TIMEOUT 300
-                     PASS_REGULAR_EXPRESSION "the server printed what the README says")
 
 set(toolchain "")
 if(CMAKE_TOOLCHAIN_FILE)
@@ -93,9 +95,11 @@ vexlor_consumer_test(consumer_add_subdirectory consumer_subdirectory)
 find_program(VEXLOR_CLANGXX NAMES clang++ clang++-14 DOC "clang++ for the MSVC-ABI consumer test")
 find_program(VEXLOR_LLD_LINK NAMES lld-link lld-link-14 DOC "lld-link for the MSVC-ABI consumer test")
 if(VEXLOR_CLANGXX AND VEXLOR_LLD_LINK AND VEXLOR_DLLTOOL)
+    # The recipe and the host as the installed documents ship them.
     set(out ${consumer_root}/msvc)
+    set(recipe ${consumer_prefix}/${CMAKE_INSTALL_DOCDIR}/examples/msvc/BuildMsvcHost.cmake)
     add_test(NAME consumer_msvc_abi
-             COMMAND sh -c "'${CMAKE_COMMAND}' -DCLANG='${VEXLOR_CLANGXX}' -DLLD_LINK='${VEXLOR_LLD_LINK}' -DDLLTOOL='${VEXLOR_DLLTOOL}' -DARCH=${CMAKE_SYSTEM_PROCESSOR} -DPREFIX='${consumer_prefix}' -DOUT='${out}' -P '${consumer_source}/MsvcConsumer.cmake' && exec ${CMAKE_CROSSCOMPILING_EMULATOR} '${out}/consumer_host_msvc.exe'")
+             COMMAND sh -c "'${CMAKE_COMMAND}' -DCLANG='${VEXLOR_CLANGXX}' -DLLD_LINK='${VEXLOR_LLD_LINK}' -DDLLTOOL='${VEXLOR_DLLTOOL}' -DARCH=${CMAKE_SYSTEM_PROCESSOR} -DPREFIX='${consumer_prefix}' -DOUT='${out}' -P '${recipe}' && exec ${CMAKE_CROSSCOMPILING_EMULATOR} '${out}/NoRuntimeHost.exe'")
     vexlor_consumer_test(consumer_msvc_abi consumer_tree)
 else()
     message(STATUS "clang++, lld-link or llvm-dlltool missing: no MSVC-ABI consumer test.")
