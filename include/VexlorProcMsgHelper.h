@@ -9,6 +9,8 @@
 // a loop filtered to one window starves the library's hidden windows). Every observer call
 // arrives on that thread, from its message loop or from inside Connect.
 //
+// The times named below (30 s, 5 s) are the defaults of build settings: docs/timeouts.md.
+//
 // Success is 1 for the yes-or-no calls (Init, WaitConnect, Connect, IsConnected) and ProcMsgOk
 // (0) for those that return a ProcMsgResult (CreatePipe, SendData).
 //
