@@ -1,9 +1,11 @@
 // The benchmark: the cipher against its bare block function, the raw pipe, and (on Windows)
 // the channel through the DLL, run side by side, printed as one table and written as CSV.
 //   vexlor_bench [--reps N] [--warmup N]
-//                [--parts cipher,raw,raw+cipher,raw+hop,channel,connect,costs]
+//                [--parts cipher,raw,raw+cipher,raw+hop,raw+hop+cipher,channel,pairs,open,
+//                         connect,costs]
 //                [--csv FILE] [--merge FILE] [--goals FILE]
-//   vexlor_bench --peer raw|raw+cipher|raw+hop|channel NAME   (started by the driver itself)
+//   vexlor_bench --peer raw|raw+cipher|raw+hop|raw+hop+cipher|channel NAME   (started by the
+//   driver itself)
 #include "BenchTable.h"
 #include "CipherBench.h"
 #include "GoalReport.h"
@@ -25,6 +27,8 @@
 #include "HopLink.h"
 #include "LinkBench.h"
 #include "MessageCostBench.h"
+#include "OpenConnectionBench.h"
+#include "PairsBench.h"
 #include "ChildProcess.h"
 #include "ProcessMemory.h"
 #include "RawPipe.h"
@@ -36,9 +40,10 @@
 namespace {
 
 struct Options {
-    int reps = 9;
+    int reps = 25;
     int warmup = 1;
-    std::string parts = "cipher,raw,raw+cipher,raw+hop,channel,connect,costs";
+    std::string parts =
+        "cipher,raw,raw+cipher,raw+hop,raw+hop+cipher,channel,pairs,open,connect,costs";
     std::string csv;
     std::string merge;
     std::string goals;
@@ -94,6 +99,7 @@ constexpr uint32_t kPeerExitTimeoutMs = 10000;
 constexpr const char* kRawPeer = "raw";
 constexpr const char* kRawCipherPeer = "raw+cipher";
 constexpr const char* kHopPeer = "raw+hop";
+constexpr const char* kHopCipherPeer = "raw+hop+cipher";
 
 // A raw pipe (RawPipeLink or HopLink) to a peer process of its own; the link's pipe goes when
 // the peer has gone.
@@ -211,8 +217,9 @@ int RunPeer(const Options& o) {
             return 1;
         return BenchPeer(link, nullptr).Run();
     }
-    if (o.peerKind == kHopPeer) {
-        HopLink link;
+    if (o.peerKind == kHopPeer || o.peerKind == kHopCipherPeer) {
+        CSymmetryCrypt cipher;
+        HopLink link(o.peerKind == kHopCipherPeer ? &cipher : nullptr);
         if (!link.Open(o.peerName))
             return 1;
         return BenchPeer(link, nullptr).Run();
@@ -254,7 +261,8 @@ int main(int argc, char** argv) {
     CSymmetryCrypt rawCipher;
     PipePart<RawPipeLink> raws[] = {{LinkBench::kRawGroup, kRawPeer, nullptr},
                                     {LinkBench::kRawCipherGroup, kRawCipherPeer, &rawCipher}};
-    PipePart<HopLink> hop{LinkBench::kHopGroup, kHopPeer};
+    PipePart<HopLink> hops[] = {{LinkBench::kHopGroup, kHopPeer, nullptr},
+                                {LinkBench::kHopCipherGroup, kHopCipherPeer, &rawCipher}};
     const auto startPipe = [&](auto& part) {
         if (!Wants(options, part.peerKind))
             return true;
@@ -265,7 +273,7 @@ int main(int argc, char** argv) {
         parts.push_back(part.bench.get());
         return true;
     };
-    if (!startPipe(raws[0]) || !startPipe(raws[1]) || !startPipe(hop))
+    if (!startPipe(raws[0]) || !startPipe(raws[1]) || !startPipe(hops[0]) || !startPipe(hops[1]))
         return 1;
     HeapCounter::Install(GetModuleHandleA(kDllName));
     ChannelPart channel;
@@ -276,6 +284,23 @@ int main(int argc, char** argv) {
         }
         parts.push_back(channel.bench.get());
     }
+    ChannelPart pairParts[PairsBench::kMaxPairs];
+    std::unique_ptr<PairsBench> pairs;
+    if (Wants(options, "pairs")) {
+        std::vector<ChannelServerLink*> links;
+        for (ChannelPart& pair : pairParts) {
+            if (!pair.Start()) {
+                std::fprintf(stderr, "bench: a peer of the pairs did not connect\n");
+                return 1;
+            }
+            links.push_back(&pair.link);
+        }
+        pairs = std::make_unique<PairsBench>(links);
+        parts.push_back(pairs.get());
+    }
+    OpenConnectionBench open;
+    if (Wants(options, "open"))
+        parts.push_back(&open);
     ConnectBench connect;
     if (Wants(options, "connect"))
         parts.push_back(&connect);
@@ -305,9 +330,16 @@ int main(int argc, char** argv) {
     };
     stopPipe(raws[0]);
     stopPipe(raws[1]);
-    stopPipe(hop);
+    stopPipe(hops[0]);
+    stopPipe(hops[1]);
     checked += connect.Checked();
     faults += connect.Faults();
+    if (pairs) {
+        checked += pairs->Checked();
+        faults += pairs->Faults();
+        for (ChannelPart& pair : pairParts)
+            ok = pair.Stop() && ok;
+    }
     if (channel.bench) {
         ok = ok && MeasureMemory(channel, table);
         checked += channel.bench->Checked();
@@ -323,6 +355,7 @@ int main(int argc, char** argv) {
     const GoalReport report(table);
     report.Print(stdout);
     report.PrintContext(stdout);
+    report.PrintSweep(stdout);
     if (!options.goals.empty() && !report.WriteCsv(options.goals, Platform())) {
         std::fprintf(stderr, "bench: could not write %s\n", options.goals.c_str());
         ok = false;

@@ -10,13 +10,19 @@ ChannelClientLink::~ChannelClientLink() {
     }
 }
 
-bool ChannelClientLink::Connect(const std::string& shortName) {
+bool ChannelClientLink::Make() {
+    if (object_)
+        return true;
     object_ = CreateClientProcMsgObject();
     if (!object_)
         return false;
     object_->Init();
     object_->AddEvent(this);
-    return object_->Connect(shortName.c_str()) == 1 && Connected();
+    return true;
+}
+
+bool ChannelClientLink::Connect(const std::string& shortName) {
+    return Make() && object_->Connect(shortName.c_str()) == 1 && Connected();
 }
 
 bool ChannelClientLink::Send(const uint8_t* data, int32_t len) {

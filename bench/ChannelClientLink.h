@@ -10,6 +10,9 @@ class ChannelClientLink : public ChannelLink, private IClientProcMsgObjectEventH
     ChannelClientLink() = default;
     ~ChannelClientLink() override;
 
+    // Creates and initialises the client object with this link as its observer; Connect does it
+    // when it has not been done.
+    bool Make();
     bool Connect(const std::string& shortName);
     bool Send(const uint8_t* data, int32_t len) override;
 

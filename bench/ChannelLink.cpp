@@ -42,6 +42,10 @@ bool ChannelLink::ReceiveOne(const Sink& sink, uint32_t timeoutMs) {
 }
 
 void ChannelLink::Deliver(int32_t length, const void* data) {
+    if (collector_) {
+        collector_(static_cast<const uint8_t*>(data), length);
+        return;
+    }
     if (!sink_ || delivered_) {
         stray_ = true;
         return;

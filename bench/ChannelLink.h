@@ -19,6 +19,9 @@ class ChannelLink : public IBenchLink {
     bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs);
     // Dispatches what is queued for this thread now, without waiting for more.
     void PumpPending();
+    // Hands every message to sink as it arrives, from any message loop of this thread, until
+    // called again with an empty sink; ReceiveOne is not used meanwhile. For many links at once.
+    void Collect(Sink sink) { collector_ = std::move(sink); }
 
   protected:
     // From the observer's OnReceive.
@@ -31,6 +34,7 @@ class ChannelLink : public IBenchLink {
   private:
     UINT_PTR timer_ = 0; // wakes the loop now and then, so a deadline is noticed
     const Sink* sink_ = nullptr;
+    Sink collector_;
     bool delivered_ = false;
     bool stray_ = false; // a message arrived while nobody waited for one
     bool connected_ = false;

@@ -3,11 +3,9 @@
 #include "BenchTable.h"
 #include "ChannelClientLink.h"
 #include "ChannelServerLink.h"
+#include "MandatedConnection.h"
 #include "RawPipeLink.h"
 #include "Stopwatch.h"
-
-#include "win32/HiddenWindow.h"
-#include "win32/WorkerThread.h"
 
 #include <string>
 #include <vector>
@@ -18,39 +16,59 @@ namespace {
 constexpr int kConnectsPerRep = 20;
 constexpr uint32_t kConnectTimeoutMs = 10000;
 constexpr int32_t kGreetingLen = 12;
-constexpr int kPerConnection = 3; // the server's connection and the two receivers
 
-const ConnectBench::FigureRow kFigures[] = {
-    {ConnectBench::kChannel, &ConnectBench::Figures::channel},
-    {"channel: CreatePipe, WaitConnect", &ConnectBench::Figures::listen},
-    {"channel: client Connect", &ConnectBench::Figures::clientConnect},
-    {"channel: to server OnConnected", &ConnectBench::Figures::serverDone},
-    {ConnectBench::kRaw, &ConnectBench::Figures::raw},
-    {ConnectBench::kWindows, &ConnectBench::Figures::windows},
-    {ConnectBench::kThreads, &ConnectBench::Figures::threads},
+struct FigureRow {
+    const char* name;
+    double (*get)(const ConnectBench::Figures&);
 };
-constexpr size_t kFigureCount = sizeof kFigures / sizeof kFigures[0];
 
-// param: where WorkerThread wrote the stop event.
-DWORD WINAPI WaitForStop(void* param) {
-    WaitForSingleObject(*static_cast<HANDLE*>(param), INFINITE);
-    return 0;
+const FigureRow kFigures[] = {
+    {ConnectBench::kChannel, [](const ConnectBench::Figures& f) { return f.channel.total; }},
+    {"channel: CreatePipe, WaitConnect",
+     [](const ConnectBench::Figures& f) { return f.channel.listen; }},
+    {"channel: client Connect", [](const ConnectBench::Figures& f) { return f.channel.connect; }},
+    {"channel: to server OnConnected",
+     [](const ConnectBench::Figures& f) { return f.channel.done; }},
+    {ConnectBench::kRaw, [](const ConnectBench::Figures& f) { return f.raw; }},
+    {ConnectBench::kMandated, [](const ConnectBench::Figures& f) { return f.mandated.total; }},
+    {"mandated: server's pipe and thread",
+     [](const ConnectBench::Figures& f) { return f.mandated.listen; }},
+    {"mandated: client's open and greeting",
+     [](const ConnectBench::Figures& f) { return f.mandated.connect; }},
+    {"mandated: to the server's receiver",
+     [](const ConnectBench::Figures& f) { return f.mandated.done; }},
+};
+
+// Times the three steps of one connection in order; a step that fails ends it.
+template <class Listen, class Connect, class Complete>
+bool TimeSteps(ConnectBench::Steps& s, Listen listen, Connect connect, Complete complete) {
+    const Stopwatch watch;
+    const auto now = [&] { return watch.Seconds() * 1e6; };
+    bool ok = listen();
+    s.listen = now();
+    ok = ok && connect();
+    s.connect = now() - s.listen;
+    ok = ok && complete();
+    s.total = now();
+    s.done = s.total - s.listen - s.connect;
+    return ok;
 }
 
 } // namespace
 
 bool ConnectBench::RunOnce(BenchTable& table, bool record) {
-    Figures sum{}, one{};
+    std::vector<double> sums(sizeof kFigures / sizeof kFigures[0]);
+    Figures one{};
     for (int i = 0; i < kConnectsPerRep; ++i) {
-        if (!Count(ChannelOnce(one)) || !Count(RawOnce(one.raw)) || !WindowsOnce(one.windows) ||
-            !ThreadsOnce(one.threads))
+        if (!Count(ChannelOnce(one.channel)) || !Count(RawOnce(one.raw)) ||
+            !Count(MandatedOnce(one.mandated)))
             return false;
-        for (size_t f = 0; f < kFigureCount; ++f)
-            sum.*kFigures[f].field += one.*kFigures[f].field;
+        for (size_t f = 0; f < sums.size(); ++f)
+            sums[f] += kFigures[f].get(one);
     }
     if (record) {
-        for (const FigureRow& row : kFigures)
-            table.Add(kGroup, row.name, 0, "us", sum.*row.field / kConnectsPerRep);
+        for (size_t f = 0; f < sums.size(); ++f)
+            table.Add(kGroup, kFigures[f].name, 0, "us", sums[f] / kConnectsPerRep);
     }
     return true;
 }
@@ -60,30 +78,27 @@ bool ConnectBench::Count(bool ok) {
     return ok;
 }
 
-bool ConnectBench::ChannelOnce(Figures& f) {
-    // From CreatePipe on: the server object is made, and both links released, untimed.
+bool ConnectBench::ChannelOnce(Steps& steps) {
+    // From CreatePipe on: the objects are made before, and both links released after, untimed.
     ChannelServerLink server;
     ChannelClientLink client;
     std::string name;
-    if (!server.Make())
+    if (!server.Make() || !client.Make())
         return false;
-    const Stopwatch watch;
-    bool ok = server.Listen(name);
-    f.listen = watch.Seconds() * 1e6;
     // Connect reports OnConnected before it returns; the server's comes through its window once
     // the connection thread has checked the greeting.
-    ok = ok && client.Connect(name);
-    f.clientConnect = watch.Seconds() * 1e6 - f.listen;
-    ok = ok && server.WaitClient(kConnectTimeoutMs);
-    f.channel = watch.Seconds() * 1e6;
-    f.serverDone = f.channel - f.listen - f.clientConnect;
-    return ok;
+    return TimeSteps(
+        steps, [&] { return server.Listen(name); }, [&] { return client.Connect(name); },
+        [&] { return server.WaitClient(kConnectTimeoutMs); });
+}
+
+std::string ConnectBench::NextPath(const char* kind) {
+    return std::string("\\\\.\\pipe\\VexlorBench") + kind + "_" +
+           std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++attempt_);
 }
 
 bool ConnectBench::RawOnce(double& microseconds) {
-    const std::string path = "\\\\.\\pipe\\VexlorBenchConnect_" +
-                             std::to_string(GetCurrentProcessId()) + "_" +
-                             std::to_string(++attempt_);
+    const std::string path = NextPath("Connect");
     RawPipeLink server;
     RawPipeLink client;
     std::vector<uint8_t> greeting;
@@ -103,27 +118,11 @@ bool ConnectBench::RawOnce(double& microseconds) {
     return ok && matched;
 }
 
-// As the library makes its windows: a class of its own for each, registered afresh.
-bool ConnectBench::WindowsOnce(double& microseconds) {
-    HiddenWindow windows[kPerConnection];
-    bool ok = true;
-    const Stopwatch watch;
-    for (HiddenWindow& window : windows)
-        ok = window.CreateNumbered("VexlorBenchWindow%d", &windowCount_, &DefWindowProcA, nullptr,
-                                   HiddenWindow::Earlier::kUnregister) &&
-             ok;
-    microseconds = watch.Seconds() * 1e6;
-    return ok; // the windows and their classes go with the owners, untimed
-}
-
-// As the library starts its workers: each with the event that stops it.
-bool ConnectBench::ThreadsOnce(double& microseconds) {
-    WorkerThread threads[kPerConnection];
-    HANDLE stops[kPerConnection] = {};
-    bool ok = true;
-    const Stopwatch watch;
-    for (int i = 0; i < kPerConnection; ++i)
-        ok = threads[i].Start(&WaitForStop, &stops[i], &stops[i]) && ok;
-    microseconds = watch.Seconds() * 1e6;
-    return ok; // joined by the owners, untimed
+bool ConnectBench::MandatedOnce(Steps& steps) {
+    const std::string path = NextPath("Mandated");
+    MandatedConnection connection(&cipher_, &windowCount_); // torn down untimed
+    return TimeSteps(
+        steps, [&] { return connection.Listen(path, kConnectTimeoutMs); },
+        [&] { return connection.Connect(path); },
+        [&] { return connection.Complete(kConnectTimeoutMs); });
 }

@@ -1,28 +1,32 @@
 #pragma once
 #include "IBenchPart.h"
 
-#include <cstdint>
+#include "transport/CSymmetryCrypt.h"
 
-// Setting up a connection, both ends in this process on this thread: the channel from creating
-// the server object until both ends have reported OnConnected, against a raw pipe made, connected
-// and carrying one 12-byte message as a frame. Beside them, what a channel connection must make
-// besides its pipe: a hidden window each for the server's connection and the two receivers
-// (class registered, window created), and their three threads. Teardown is not timed.
+#include <cstdint>
+#include <string>
+
+// Setting up a connection, both ends in this process on this thread, one after another in each
+// round so that all three see the same load: the channel from CreatePipe until both ends have
+// reported OnConnected, on a server and a client object made for it beforehand; the raw pipe
+// made, connected and carrying one 12-byte message; and what a channel connection must make
+// (MandatedConnection). Making the objects and every teardown are not timed.
 class ConnectBench : public IBenchPart {
   public:
     static constexpr const char* kGroup = "connect";
     static constexpr const char* kChannel = "channel, CreatePipe to both OnConnected";
     static constexpr const char* kRaw = "raw, create to 12-byte exchange";
-    static constexpr const char* kWindows = "3 hidden windows, class and window";
-    static constexpr const char* kThreads = "3 threads created";
+    static constexpr const char* kMandated = "mandated: what a connection makes";
 
-    // One connection's figures, in microseconds.
-    struct Figures {
-        double channel, listen, clientConnect, serverDone, raw, windows, threads;
+    // A connection in its three steps, in microseconds: the server listens, the client
+    // connects, the server completes.
+    struct Steps {
+        double total, listen, connect, done;
     };
-    struct FigureRow {
-        const char* name;
-        double Figures::*field;
+    // One round's figures.
+    struct Figures {
+        Steps channel, mandated;
+        double raw;
     };
 
     bool RunOnce(BenchTable& table, bool record) override;
@@ -32,11 +36,12 @@ class ConnectBench : public IBenchPart {
 
   private:
     bool Count(bool ok);
-    bool ChannelOnce(Figures& figures);
+    bool ChannelOnce(Steps& steps);
     bool RawOnce(double& microseconds);
-    bool WindowsOnce(double& microseconds);
-    static bool ThreadsOnce(double& microseconds);
+    bool MandatedOnce(Steps& steps);
+    std::string NextPath(const char* kind);
 
+    CSymmetryCrypt cipher_;
     uint32_t attempt_ = 0;
     int32_t windowCount_ = 0;
     uint64_t checked_ = 0;

@@ -49,12 +49,12 @@ const GoalRows kGoals[] = {
      0.95,
      {LinkBench::kChannelGroup, LinkBench::kOneWay, kLargest},
      {LinkBench::kRawCipherGroup, LinkBench::kOneWay, kLargest}},
-    {"connect_vs_raw",
-     "channel connect / raw create, connect, 12 B",
+    {"connect_vs_mandated",
+     "channel connect / what a connection must make",
      true,
-     1.50,
+     1.05,
      {ConnectBench::kGroup, ConnectBench::kChannel, 0},
-     {ConnectBench::kGroup, ConnectBench::kRaw, 0}},
+     {ConnectBench::kGroup, ConnectBench::kMandated, 0}},
     // Times from throughputs: the bare loop's throughput over the mode's.
     {"encrypt_vs_bare",
      "Encrypt 65526 B time / bare chained block loop",
@@ -83,9 +83,12 @@ const ContextRows kContext[] = {
     {"channel 4096 B one-way / raw+hop one-way",
      {LinkBench::kChannelGroup, LinkBench::kOneWay, 4096},
      {LinkBench::kHopGroup, LinkBench::kOneWay, 4096}},
-    {"channel connect / 3 hidden windows (class and window)",
+    {"connect_vs_raw: channel connect / raw create, connect, 12 B",
      {ConnectBench::kGroup, ConnectBench::kChannel, 0},
-     {ConnectBench::kGroup, ConnectBench::kWindows, 0}},
+     {ConnectBench::kGroup, ConnectBench::kRaw, 0}},
+    {"what a connection must make / raw create, connect, 12 B",
+     {ConnectBench::kGroup, ConnectBench::kMandated, 0},
+     {ConnectBench::kGroup, ConnectBench::kRaw, 0}},
     {"raw+ciph 65526 B one-way / raw one-way",
      {LinkBench::kRawCipherGroup, LinkBench::kOneWay, kLargest},
      {LinkBench::kRawGroup, LinkBench::kOneWay, kLargest}},
@@ -99,10 +102,12 @@ const BenchRow* Find(const BenchTable& table, const RowRef& row) {
 
 GoalReport::GoalReport(const BenchTable& table) : table_(table) {
     for (const GoalRows& g : kGoals) {
-        Goal goal{g.name, g.what, g.atMost, g.target, {}, false};
+        Goal goal{g.name, g.what, g.atMost, g.target, {}, Verdict::kTooFewReps};
         if (!Divide(Find(table, g.a), Find(table, g.b), goal.ratio))
             continue;
-        goal.met = g.atMost ? goal.ratio.median <= g.target : goal.ratio.median >= g.target;
+        const bool met = g.atMost ? goal.ratio.median <= g.target : goal.ratio.median >= g.target;
+        if (goal.ratio.reps >= kMinReps)
+            goal.verdict = met ? Verdict::kMet : Verdict::kMissed;
         goals_.push_back(goal);
     }
 }
@@ -110,12 +115,13 @@ GoalReport::GoalReport(const BenchTable& table) : table_(table) {
 bool GoalReport::Divide(const BenchRow* a, const BenchRow* b, Ratio& r) {
     if (!a || !b || a->merged || b->merged || a->Reps() == 0 || a->Reps() != b->Reps())
         return false;
-    r.median = a->Median() / b->Median();
-    for (size_t i = 0; i < a->Reps(); ++i) {
-        const double v = a->samples.At(i) / b->samples.At(i);
-        r.min = i == 0 ? v : std::min(r.min, v);
-        r.max = i == 0 ? v : std::max(r.max, v);
-    }
+    SampleSet ratios;
+    for (size_t i = 0; i < a->Reps(); ++i)
+        ratios.Add(a->samples.At(i) / b->samples.At(i));
+    r.median = ratios.Median();
+    r.min = ratios.Min();
+    r.max = ratios.Max();
+    r.reps = ratios.Count();
     return true;
 }
 
@@ -125,13 +131,30 @@ std::string GoalReport::Target(const Goal& goal) {
     return text;
 }
 
+const char* GoalReport::VerdictText(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::kMet:
+        return "met";
+    case Verdict::kMissed:
+        return "missed";
+    case Verdict::kTooFewReps:
+        break;
+    }
+    return "too-few-reps";
+}
+
 void GoalReport::Print(FILE* out) const {
-    std::fprintf(out, "%-16s %-48s %6s %6s %6s  %-7s %s\n", "goal", "ratio of medians", "ratio",
-                 "min", "max", "target", "verdict");
+    std::fprintf(out,
+                 "verdict rule: the median of the per-repetition ratios (each repetition runs "
+                 "every part once,\ninterleaved) against the target, from at least %u "
+                 "repetitions; min and max are the range.\n",
+                 unsigned(kMinReps));
+    std::fprintf(out, "%-19s %-48s %6s %6s %6s %4s  %-7s %s\n", "goal", "ratio", "median", "min",
+                 "max", "reps", "target", "verdict");
     for (const Goal& g : goals_)
-        std::fprintf(out, "%-16s %-48s %6.3f %6.3f %6.3f  %-7s %s\n", g.name, g.what,
-                     g.ratio.median, g.ratio.min, g.ratio.max, Target(g).c_str(),
-                     g.met ? "met" : "MISSED");
+        std::fprintf(out, "%-19s %-48s %6.3f %6.3f %6.3f %4u  %-7s %s\n", g.name, g.what,
+                     g.ratio.median, g.ratio.min, g.ratio.max, unsigned(g.ratio.reps),
+                     Target(g).c_str(), VerdictText(g.verdict));
 }
 
 bool GoalReport::WriteCsv(const std::string& path, const std::string& platform) const {
@@ -140,11 +163,48 @@ bool GoalReport::WriteCsv(const std::string& path, const std::string& platform) 
     if (!out)
         return false;
     out.precision(4);
-    out << std::fixed << "platform,name,ratio,min,max,target,verdict\n";
+    out << std::fixed << "platform,name,ratio,min,max,reps,target,verdict\n";
     for (const Goal& g : goals_)
         out << platform << ',' << g.name << ',' << g.ratio.median << ',' << g.ratio.min << ','
-            << g.ratio.max << ',' << Target(g) << ',' << (g.met ? "met" : "missed") << '\n';
+            << g.ratio.max << ',' << g.ratio.reps << ',' << Target(g) << ','
+            << VerdictText(g.verdict) << '\n';
     return static_cast<bool>(out);
+}
+
+void GoalReport::PrintSweep(FILE* out) const {
+    const struct {
+        const char* measurement;
+        const char* over;
+    } columns[] = {{LinkBench::kRoundTrip, LinkBench::kHopGroup},
+                   {LinkBench::kRoundTrip, LinkBench::kHopCipherGroup},
+                   {LinkBench::kOneWay, LinkBench::kHopGroup},
+                   {LinkBench::kOneWay, LinkBench::kHopCipherGroup}};
+    bool header = false;
+    for (int32_t size : LinkBench::kSizes) {
+        std::string line;
+        for (const auto& c : columns) {
+            Ratio r;
+            char cell[40] = "-";
+            if (Divide(table_.Find(LinkBench::kChannelGroup, c.measurement, size),
+                       table_.Find(c.over, c.measurement, size), r))
+                std::snprintf(cell, sizeof cell, "%.3f [%.3f-%.3f]", r.median, r.min, r.max);
+            char padded[48];
+            std::snprintf(padded, sizeof padded, " %-21s", cell);
+            line += padded;
+        }
+        if (line.find('[') == std::string::npos)
+            continue;
+        if (!header)
+            std::fprintf(out,
+                         "\nsize sweep: the channel over raw+hop and over raw+hop with the cipher, "
+                         "median [min-max] of\nthe per-repetition ratios; round trips are times "
+                         "(lower is better), one-way are throughputs (higher)\n%6s %-21s %-21s "
+                         "%-21s %-21s\n",
+                         "bytes", " rtt / hop", " rtt / hop+ciph", " one-way / hop",
+                         " one-way / hop+ciph");
+        header = true;
+        std::fprintf(out, "%6d%s\n", size, line.c_str());
+    }
 }
 
 void GoalReport::PrintContext(FILE* out) const {
@@ -154,7 +214,7 @@ void GoalReport::PrintContext(FILE* out) const {
         if (!Divide(Find(table_, c.a), Find(table_, c.b), r))
             continue;
         if (!header)
-            std::fprintf(out, "\n%-65s %6s %6s %6s\n", "where the time goes", "ratio", "min",
+            std::fprintf(out, "\n%-65s %6s %6s %6s\n", "where the time goes", "median", "min",
                          "max");
         header = true;
         std::fprintf(out, "%-65s %6.3f %6.3f %6.3f\n", c.what, r.median, r.min, r.max);

@@ -1,5 +1,6 @@
 #include "HopLink.h"
 
+#include "transport/KeyBlock.h"
 #include "transport/PipeMsgHead.h"
 #include "win32/OverlappedCall.h"
 
@@ -16,7 +17,8 @@ constexpr size_t kLengthBytes = sizeof(int32_t);
 
 } // namespace
 
-HopLink::HopLink() : readEvent_(UniqueEvent::Manual()) {
+HopLink::HopLink(CEncryptBase* cipher)
+    : cipher_(cipher), pipe_(cipher), readEvent_(UniqueEvent::Manual()) {
     window_.Create(kClassName, &HopWndProc, this, HiddenWindow::Earlier::kKeep);
 }
 
@@ -70,9 +72,16 @@ void HopLink::ReadFrames(HANDLE stop) {
         if (!IsBodyLenAccepted(len))
             break;
         std::unique_ptr<uint8_t[]> record(new (std::nothrow) uint8_t[kLengthBytes + len + 1]);
-        if (!record || (len > 0 && !read(record.get() + kLengthBytes, len)))
+        uint8_t* const body = record ? record.get() + kLengthBytes : nullptr;
+        if (!record || (len > 0 && !read(body, len)))
             break;
-        std::memcpy(record.get(), &len, kLengthBytes);
+        int32_t plainLen = int32_t(len);
+        if (cipher_) {
+            const KeyBlock key;
+            if (!cipher_->Decrypt(body, int32_t(len), key.Data(), body, &plainLen))
+                break;
+        }
+        std::memcpy(record.get(), &plainLen, kLengthBytes);
         if (!PostMessageA(window_.Get(), kHopData, reinterpret_cast<WPARAM>(this),
                           reinterpret_cast<LPARAM>(record.get())))
             break;

@@ -10,12 +10,14 @@
 #include <windows.h>
 
 // The least that handing a pipe message to the host's thread costs: the raw pipe with the
-// channel's two-write framing and no cipher, where a reader thread of the link's own reads each
-// frame and posts it to a hidden window of the thread that made the link; that thread's message
-// loop (ReceiveOne, as the channel's ends run it) hands it on. Sends go out from that thread.
+// channel's two-write framing, where a reader thread of the link's own reads each frame and posts
+// it to a hidden window of the thread that made the link; that thread's message loop
+// (ReceiveOne, as the channel's ends run it) hands it on. Sends go out from that thread. With a
+// cipher, sends encrypt and the reader decrypts each body where it was read, as the channel's
+// sender and reader do.
 class HopLink : public ChannelLink {
   public:
-    HopLink();
+    explicit HopLink(CEncryptBase* cipher = nullptr);
     ~HopLink() override;
 
     // As RawPipeLink's; WaitClient and Open start the reader once the pipe is connected.
@@ -37,6 +39,7 @@ class HopLink : public ChannelLink {
     void ReadFrames(HANDLE stop);
     void DropQueued();
 
+    CEncryptBase* cipher_;
     RawPipeLink pipe_;
     HiddenWindow window_;
     UniqueEvent readEvent_;

@@ -9,10 +9,10 @@ constexpr uint32_t kReceiveTimeoutMs = 20000;
 
 // Enough messages for some tens of milliseconds per measurement.
 int RoundTripsFor(int32_t size) {
-    return size <= 64 ? 1000 : size <= 4096 ? 500 : 100;
+    return size <= 256 ? 500 : size <= 4096 ? 300 : size <= 16384 ? 150 : 60;
 }
 int StreamFor(int32_t size) {
-    return size <= 64 ? 4000 : size <= 4096 ? 2000 : 200;
+    return size <= 256 ? 2000 : size <= 4096 ? 1000 : size <= 16384 ? 300 : 120;
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 // message checked for its place in the sequence.
 class LinkBench : public IBenchPart {
   public:
-    static constexpr int32_t kSizes[] = {64, 4096, 65526};
+    // From the smallest message to the largest the receiver takes.
+    static constexpr int32_t kSizes[] = {16, 64, 256, 1024, 4096, 16384, 65526};
     static constexpr const char* kRawGroup = "raw";
     static constexpr const char* kRawCipherGroup = "raw+ciph";
     static constexpr const char* kHopGroup = "raw+hop";
+    static constexpr const char* kHopCipherGroup = "hop+ciph";
     static constexpr const char* kChannelGroup = "channel";
     static constexpr const char* kRoundTrip = "round trip";
     static constexpr const char* kOneWay = "one-way throughput";

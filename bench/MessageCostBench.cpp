@@ -54,8 +54,6 @@ bool MessageCostBench::RunOnce(BenchTable& table, bool record) {
     reader.WaitEnded();
 
     QueueBudget budget(kBudgetUnits);
-    if (!budget.Open())
-        return false;
     bool taken = true;
     Stopwatch watch;
     for (int i = 0; i < kCalls && taken; ++i) {

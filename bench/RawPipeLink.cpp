@@ -19,15 +19,15 @@ uint8_t* RawPipeLink::Room(std::vector<uint8_t>& buffer) {
     return buffer.data();
 }
 
-bool RawPipeLink::Listen(const std::string& path) {
+bool RawPipeLink::Listen(const std::string& path, SECURITY_ATTRIBUTES* security) {
     if (!MakeEvent())
         return false;
-    pipe_ = RawPipe::CreateServer(path);
+    pipe_ = RawPipe::CreateServer(path, security);
     return pipe_.Valid();
 }
 
-bool RawPipeLink::WaitClient(uint32_t timeoutMs) {
-    const OverlappedCall::Outcome outcome = call_.Connect(pipe_.Handle(), timeoutMs);
+bool RawPipeLink::WaitClient(uint32_t timeoutMs, HANDLE stop) {
+    const OverlappedCall::Outcome outcome = call_.Connect(pipe_.Handle(), timeoutMs, stop);
     return outcome == OverlappedCall::Outcome::kAtOnce ||
            outcome == OverlappedCall::Outcome::kCompleted;
 }

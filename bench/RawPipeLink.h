@@ -21,9 +21,10 @@ class RawPipeLink : public IBenchLink {
     RawPipeLink& operator=(const RawPipeLink&) = delete;
 
     // Server end, made as the library makes its pipe: duplex, message mode, one instance,
-    // 4096-byte buffers.
-    bool Listen(const std::string& path);
-    bool WaitClient(uint32_t timeoutMs);
+    // 4096-byte buffers; with the given access, if any.
+    bool Listen(const std::string& path, SECURITY_ATTRIBUTES* security = nullptr);
+    // stop may be null.
+    bool WaitClient(uint32_t timeoutMs, HANDLE stop = nullptr);
     // Client end, opened as the library opens it.
     bool Open(const std::string& path);
 

@@ -23,7 +23,7 @@ bool CPipeClient::ServerRunsAsOurUser(HANDLE pipe) {
     ULONG pid = 0;
     if (!GetNamedPipeServerProcessId(pipe, &pid))
         return false;
-    return ProcessUser::OfProcess(pid).SameAs(ProcessUser::OfCurrentProcess());
+    return ProcessUser::RunsAsCurrentUser(pid);
 }
 
 void CPipeClient::Fail(ProcMsgResult code) {
@@ -32,15 +32,18 @@ void CPipeClient::Fail(ProcMsgResult code) {
 }
 
 ProcMsgResult CPipeClient::OpenPipe(const char* path) {
-    if (!WaitNamedPipeA(path, NMPWAIT_USE_DEFAULT_WAIT))
-        return ProcMsgNoSuchPipe;
-    const ULONGLONG deadline = GetTickCount64() + kClientBusyWaitMs;
-    for (;;) {
+    const auto open = [&] {
         pipe.Reset(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                kOpenFlags, nullptr));
-        if (pipe.Valid())
-            break;
+        return pipe.Valid();
+    };
+    // A free instance, the usual case, opens without a wait for it. Only when the open fails does
+    // the wait come, as it would have before the open: a missing pipe still fails with 12.
+    if (!open() && !WaitNamedPipeA(path, NMPWAIT_USE_DEFAULT_WAIT))
+        return ProcMsgNoSuchPipe;
+    const ULONGLONG deadline = GetTickCount64() + kClientBusyWaitMs;
+    while (!pipe.Valid() && !open()) {
         if (GetLastError() != ERROR_PIPE_BUSY)
             return ProcMsgOpenPipeFailed;
         // Another client took the free instance: wait for the next, within the bound.

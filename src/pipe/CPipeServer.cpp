@@ -61,17 +61,6 @@ void ForgetServerPipe(HANDLE pipe) {
                                           INVALID_HANDLE_VALUE, pipe);
 }
 
-// An access list that lets the given account read and write, and nobody else anything.
-LocalMemory MakeUserOnlyAcl(PSID user) {
-    const DWORD size =
-        sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(user);
-    LocalMemory acl(LocalAlloc(LPTR, size));
-    if (!acl || !InitializeAcl(static_cast<PACL>(acl.get()), size, ACL_REVISION) ||
-        !AddAccessAllowedAce(static_cast<PACL>(acl.get()), ACL_REVISION, kPipeUserAccess, user))
-        return nullptr;
-    return acl;
-}
-
 // Hangs up and closes a server pipe that has no other owner; the slot forgets it first, so it
 // never holds a closed handle.
 void DisconnectAndClose(UniqueFile pipe) {
@@ -129,10 +118,7 @@ int32_t CPipeServer::CreatePipe(const char* path) {
     if (!descriptor)
         return ProcMsgNoSecurityMemory;
     InitializeSecurityDescriptor(descriptor.get(), SECURITY_DESCRIPTOR_REVISION);
-    const ProcessUser user = ProcessUser::OfCurrentProcess();
-    if (!user.Sid())
-        return ProcMsgAccessListNotSet;
-    const LocalMemory acl = MakeUserOnlyAcl(user.Sid());
+    const LocalMemory acl = ProcessUser::OfCurrentProcess().OnlyAccessList(kPipeUserAccess);
     if (!acl ||
         !SetSecurityDescriptorDacl(descriptor.get(), TRUE, static_cast<PACL>(acl.get()), FALSE))
         return ProcMsgAccessListNotSet;
@@ -249,7 +235,8 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
         connected = outcome == OverlappedCall::Outcome::kAtOnce ||
                     outcome == OverlappedCall::Outcome::kCompleted;
     }
-    const bool greeted = connected && VerifyGreeting(pipe, a.cipher, a.stop);
+    // The connect has ended: its event serves the greeting's reads.
+    const bool greeted = connected && VerifyGreeting(pipe, event.Get(), a.cipher, a.stop);
     // An ended attempt reports nothing; whoever ended it releases its pipe.
     if (WaitForSingleObject(a.stop, 0) == WAIT_OBJECT_0)
         return 1;
@@ -282,7 +269,9 @@ void CPipeServer::OnConnectDone() {
     // Only the outcome of the running attempt completes anything.
     if (!attempt || !attempt->posted.load())
         return;
-    connectThread.WaitEnded(); // it has posted: nothing is left for it but to return
+    // It has posted: nothing is left for it but to return, touching nothing of the attempt. Its
+    // handle goes when the next attempt starts or the controller ends, so the connection does
+    // not wait here for a thread's exit.
     UniqueFile taken = std::move(attempt->pipe);
     const bool accepted = attempt->accepted;
     attempt.reset();

@@ -1,12 +1,8 @@
 #include "pipe/VerifyGreeting.h"
 #include "pipe/GreetingCheck.h"
 #include "transport/PipeMessageSource.h"
-#include "win32/UniqueEvent.h"
 
-bool VerifyGreeting(HANDLE pipe, CSymmetryCrypt* cipher, HANDLE stop) {
-    const UniqueEvent event = UniqueEvent::Manual();
-    if (!event.Valid())
-        return false;
-    PipeMessageSource source(pipe, event.Get(), stop, kGreetingReadTimeoutMs);
+bool VerifyGreeting(HANDLE pipe, HANDLE event, CSymmetryCrypt* cipher, HANDLE stop) {
+    PipeMessageSource source(pipe, event, stop, kGreetingReadTimeoutMs);
     return GreetingCheck::Run(source, cipher);
 }

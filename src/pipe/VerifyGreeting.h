@@ -9,6 +9,7 @@
 constexpr DWORD kGreetingReadTimeoutMs = 5000;
 
 // Reads the client's first frame from pipe, the pipe of one connection attempt, and checks that
-// it is the greeting. A signalled stop event (may be null) ends a pending read at once and fails
-// the check.
-bool VerifyGreeting(HANDLE pipe, CSymmetryCrypt* cipher, HANDLE stop = nullptr);
+// it is the greeting. event: a manual-reset event for the reads, free for them (the attempt's
+// own, which its connect wait used before). A signalled stop event (may be null) ends a pending
+// read at once and fails the check.
+bool VerifyGreeting(HANDLE pipe, HANDLE event, CSymmetryCrypt* cipher, HANDLE stop = nullptr);

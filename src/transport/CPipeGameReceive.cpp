@@ -60,10 +60,10 @@ bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     pipeHandle_ = pipeHandle;
     cipher_ = cipher;
     event_ = UniqueEvent::Manual();
+    budget_.Open();
     ReceiveThreadParams* params = nullptr;
     if (window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
-                               this, HiddenWindow::Earlier::kUnregister) &&
-        budget_.Open())
+                               this, HiddenWindow::Earlier::kUnregister))
         params = new (std::nothrow)
             ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(), this,
                                 cipher_,      &budget_,     &brokenOwed_,  nullptr};
@@ -170,7 +170,6 @@ void CPipeGameReceive::Close() {
     StopReader();
     DropQueuedDeliveries();
     window_.Destroy();
-    budget_.Close();
     brokenTimer_ = false; // went with the window
     CloseEvent();
     pipeHandle_ = nullptr;

@@ -12,15 +12,17 @@ CPipeGameSend::~CPipeGameSend() {
 void CPipeGameSend::Init(HANDLE* pipeHandle, CEncryptBase* cipher) {
     if (pipeHandle)
         pipeHandle_ = pipeHandle;
-    writeEvent_ = UniqueEvent::Manual(); // a reconnect binds again; the earlier event goes
-    overlapped_.BindEvent(writeEvent_.Get());
+    // Made by the first binding and kept for every later one, so a connection makes none; each
+    // write resets it as it begins.
+    if (!writeEvent_.Valid()) {
+        writeEvent_ = UniqueEvent::Manual();
+        overlapped_.BindEvent(writeEvent_.Get());
+    }
     cipher_ = cipher;
     cut_ = false;
 }
 
 void CPipeGameSend::Close() {
-    writeEvent_.Close();
-    overlapped_.BindEvent(nullptr);
     pipeHandle_ = nullptr;
     cipher_ = nullptr;
     cut_ = false;

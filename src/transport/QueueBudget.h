@@ -11,16 +11,13 @@
 class QueueBudget {
   public:
     explicit QueueBudget(LONG limit) : limit_(limit) {}
-    ~QueueBudget() { Close(); }
     QueueBudget(const QueueBudget&) = delete;
     QueueBudget& operator=(const QueueBudget&) = delete;
 
     // Owner, before the reader starts: nothing outstanding.
-    bool Open();
-    // Owner, once the reader has ended.
-    void Close();
+    void Open() { outstanding_ = 0; }
     // Reader: reserves units, waiting while the owner lags behind; false, with nothing
-    // reserved, when stop is signalled first.
+    // reserved, when stop is signalled first (or no event to wait on could be made).
     bool Take(LONG units, HANDLE stop);
     // Owner when it takes a message, or the reader for a post that failed.
     void Give(LONG units);
@@ -28,5 +25,9 @@ class QueueBudget {
   private:
     const LONG limit_;
     std::atomic<LONG> outstanding_{0};
-    UniqueEvent room_; // set when outstanding falls back to the limit
+    // Set when outstanding falls back to the limit; reset before each wait. Made by the first
+    // reader that has to wait and kept with the budget, so a connection whose owner keeps up
+    // makes none. Only readers write room_; roomSignal_ shows its handle to the owner.
+    UniqueEvent room_;
+    std::atomic<HANDLE> roomSignal_{nullptr};
 };

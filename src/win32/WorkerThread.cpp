@@ -2,16 +2,15 @@
 
 bool WorkerThread::Start(LPTHREAD_START_ROUTINE proc, void* param, HANDLE* stopSlot) {
     Join();
-    stop_ = UniqueEvent::Manual();
+    if (stop_.Valid())
+        stop_.Reset();
+    else
+        stop_ = UniqueEvent::Manual();
     if (!stop_.Valid())
         return false;
     *stopSlot = stop_.Get();
     thread_.Reset(CreateThread(nullptr, 0, proc, param, 0, nullptr));
-    if (!thread_.Valid()) {
-        stop_.Close();
-        return false;
-    }
-    return true;
+    return thread_.Valid();
 }
 
 void WorkerThread::Stop() {
@@ -29,5 +28,4 @@ void WorkerThread::WaitEnded() {
         WaitForSingleObject(thread_.Get(), INFINITE);
     }
     thread_.Reset();
-    stop_.Close();
 }

@@ -153,12 +153,12 @@ TEST_F(ClientTest, ClosePipeWhileTheQueueIsFullStillReportsTheEndOnce) {
 
 TEST_F(ClientTest, UninitAfterClosePipeClosesNothingTwice) {
     {
-        // The process's first connection costs handles of Wine's own, once.
+        // The process's first connection costs handles of Wine's own, once, and the controller's
+        // first makes what it keeps for every later one.
         const TestPipeName other;
         RawPipe first = RawPipe::CreateServer(other.path);
-        CPipeClient warm;
-        ASSERT_EQ(warm.Connect(other.shortName.c_str()), 1);
-        warm.Uninit();
+        ASSERT_EQ(client.Connect(other.shortName.c_str()), 1);
+        client.Uninit();
     }
     server = RawPipe::CreateServer(name.path);
     const DWORD before = ProcessHandleCount();

@@ -5,6 +5,7 @@
 #include "RawPipe.h"
 #include "ServerUnderTest.h"
 #include "pipe/VerifyGreeting.h"
+#include "win32/UniqueEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,8 @@ TEST_P(GreetingTest, VerifyGreetingJudgesTheFirstFrame) {
     RawPipe client = RawPipe::Open(name.path);
     ASSERT_TRUE(GetParam().write(client));
     CSymmetryCrypt cipher;
-    EXPECT_EQ(VerifyGreeting(server.Handle(), &cipher), GetParam().passes);
+    const UniqueEvent event = UniqueEvent::Manual();
+    EXPECT_EQ(VerifyGreeting(server.Handle(), event.Get(), &cipher), GetParam().passes);
 }
 
 TEST_P(GreetingTest, TheServerReportsTheVerdictToItsOwner) {
@@ -109,7 +111,8 @@ TEST(GreetingTest, WithoutACipherNothingPasses) {
     RawPipe server = RawPipe::CreateServer(name.path);
     RawPipe client = RawPipe::Open(name.path);
     ASSERT_TRUE(client.WriteFrame(GreetingBytes()));
-    EXPECT_FALSE(VerifyGreeting(server.Handle(), nullptr));
+    const UniqueEvent event = UniqueEvent::Manual();
+    EXPECT_FALSE(VerifyGreeting(server.Handle(), event.Get(), nullptr));
 }
 
 } // namespace

@@ -131,7 +131,7 @@ TEST_F(ServerTest, TheAccessListOfTheLivePipeGrantsReadWriteToOurUserOnly) {
     EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
     const DWORD readWrite = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
     EXPECT_EQ(allowed->Mask & readWrite, readWrite);
-    const ProcessUser me = ProcessUser::OfCurrentProcess();
+    const ProcessUser& me = ProcessUser::OfCurrentProcess();
     ASSERT_NE(me.Sid(), nullptr);
     EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), me.Sid()));
     LocalFree(descriptor);
@@ -256,12 +256,11 @@ class ServerTeardownTest : public ServerTest {
 };
 
 TEST_F(ServerTeardownTest, UninitWhileWaitingForAClient) {
-    {
-        // The process's first pipe, thread and window cost handles of Wine's own, once.
-        ServerUnderTest first;
-        ASSERT_TRUE(first.Listen(TestPipeName().path));
-        PumpFor(50);
-    }
+    // The process's first pipe, thread and window cost handles of Wine's own, once, and the
+    // controller's first attempt makes what it keeps for every later one.
+    ASSERT_TRUE(subject.Listen(TestPipeName().path));
+    PumpFor(50);
+    subject.server.Uninit();
     const DWORD before = ProcessHandleCount();
     CreateAndWait();
     PumpFor(50);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # planted_failures.sh SCRIPT: runs scripts/SCRIPT against planted programs (VEXLOR_PREBUILT) and
 # checks that it exits 0 only when every program passes, and non-zero, naming the cause, when one
-# fails, crashes, hangs, is missing or ends without its pass line.
+# fails, crashes, hangs, is missing or ends without its pass line. "discovery" does the same for
+# a ctest run of a test executable whose cases are listed at test time, and "suite" checks that
+# scripts/run-suite runs again only a test that hung or died after its pass line, and says so.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 script=$1
@@ -64,6 +66,19 @@ kinds=(pass fail crash hang missing quiet)
 declare -A want=([pass]=pass [fail]=fail [crash]=fail [hang]=fail [missing]=fail [quiet]=fail)
 # What the output of each script must show for each kind (patterns separated by ' & ').
 declare -A shows=(
+    [discovery.pass]='100% tests passed'
+    [discovery.crash]='Error running test executable'
+    [discovery.quiet]='planted_LISTS_NO_TESTS .*Failed'
+    [discovery.missing]='planted_NOT_BUILT .*Not Run'
+    [discovery.fail]='Planted.Case .*Failed'
+    [discovery.hang]='Planted.Case .*Timeout'
+    [suite.pass]='^run-suite: every test passed at its first run'
+    [suite.hang_once_after_pass]='retried: Planted.Case: hung after its pass line; second run passed'
+    [suite.crash_once_after_pass]='retried: Planted.Case: died by SegFault after its pass line; second run passed'
+    [suite.hang_after_pass]='retried: Planted.Case: hung after its pass line; second run FAILED again'
+    [suite.fail]='Planted.Case failed \(Failed, without its pass line\): no second run'
+    [suite.hang]='Planted.Case failed \(Timeout, without its pass line\): no second run'
+    [suite.crash]='Error running test executable & without a failed test'
     [reliability.pass]='^reliability: all passed'
     [reliability.fail]='^\[  FAILED  \] Planted.Case & leak_cycle_tests: FAILED \(exit 3'
     [reliability.crash]='^wine: Unhandled page fault & crashed: killed by signal SEGV'
@@ -106,8 +121,93 @@ case $script in
         passing='echo "stat::number_of_executed_units: 10"; echo "stat::average_exec_per_sec: 10"'
         run=("$top/scripts/fuzz" 1)
         ;;
+    discovery | suite)
+        # A test project whose one executable, listed at test time, behaves as the kind says.
+        project=$work/project
+        mkdir -p "$project"
+        cat >"$project/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(planted CXX)
+include($top/cmake/DiscoverTests.cmake)
+enable_testing()
+add_executable(planted planted.cpp)
+target_compile_definitions(planted PRIVATE KIND_\${KIND})
+vexlor_discover_tests(planted TIMEOUT 3)
+EOF
+        cat >"$project/planted.cpp" <<'EOF'
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+int main(int argc, char** argv) {
+    const bool listing = argc > 1 && std::strcmp(argv[1], "--gtest_list_tests") == 0;
+#if defined(KIND_crash)
+    if (listing)
+        std::raise(SIGSEGV);
+#endif
+#if defined(KIND_quiet)
+    return 0;
+#endif
+    if (listing) {
+        std::puts("Planted.\n  Case");
+        return 0;
+    }
+#if defined(KIND_fail)
+    return 3;
+#endif
+#if defined(KIND_hang)
+    std::this_thread::sleep_for(std::chrono::seconds(600));
+#endif
+    // The "once" kinds misbehave on their first run only.
+    std::FILE* seen = std::fopen("ran-once", "r");
+    const bool first = seen == nullptr;
+    if (seen)
+        std::fclose(seen);
+    if (std::FILE* mark = std::fopen("ran-once", "w"))
+        std::fclose(mark);
+    std::puts("[  PASSED  ] 1 test.");
+    std::fflush(stdout);
+#if defined(KIND_hang_after_pass) || defined(KIND_hang_once_after_pass)
+#if defined(KIND_hang_once_after_pass)
+    if (first)
+#endif
+        std::this_thread::sleep_for(std::chrono::seconds(600));
+#endif
+#if defined(KIND_crash_once_after_pass)
+    if (first)
+        std::raise(SIGSEGV);
+#endif
+    return 0;
+}
+EOF
+        if [ "$script" = suite ]; then
+            kinds=(pass hang_once_after_pass crash_once_after_pass hang_after_pass fail hang crash)
+            want=([pass]=pass [hang_once_after_pass]=pass [crash_once_after_pass]=pass
+                  [hang_after_pass]=fail [fail]=fail [hang]=fail [crash]=fail)
+        fi
+        for kind in "${kinds[@]}"; do
+            dir=$work/build-$kind
+            if ! cmake -S "$project" -B "$dir" -DKIND="$kind" >"$work/$kind.configure" 2>&1 ||
+               ! cmake --build "$dir" >>"$work/$kind.configure" 2>&1; then
+                echo "FAILED: discovery $kind: the planted project did not build:"
+                sed 's/^/    /' "$work/$kind.configure"
+                failures=$((failures + 1))
+                continue
+            fi
+            [ "$kind" = missing ] && rm -f "$dir/planted"
+            if [ "$script" = discovery ]; then
+                check "$kind" "${want[$kind]}" "${shows[$script.$kind]}" ctest --test-dir "$dir"
+            else
+                check "$kind" "${want[$kind]}" "${shows[$script.$kind]}" \
+                    "$top/scripts/run-suite" "$dir" "$dir/suite.log" --test-dir "$dir"
+            fi
+        done
+        [ $failures -eq 0 ]
+        exit
+        ;;
     *)
-        echo "usage: planted_failures.sh reliability|soak|fuzz" >&2
+        echo "usage: planted_failures.sh reliability|soak|fuzz|discovery|suite" >&2
         exit 2
         ;;
 esac

@@ -37,6 +37,8 @@ class ChildProcess {
     static std::string OwnFolder();
 
     bool Started() const { return process_.Valid(); }
+    // Its process id; 0 when none was started.
+    DWORD Id() const { return process_.Valid() ? GetProcessId(process_.Get()) : 0; }
     // The exit code once the process has ended within ms; -1 when it has not.
     int Wait(DWORD ms);
     // Ends the process wherever it stands, unless it has ended, and waits until it is gone.

@@ -34,11 +34,11 @@ TestPipeName::TestPipeName() {
     path = std::string("\\\\.\\PIPE\\VEXLOR") + name;
 }
 
-RawPipe RawPipe::CreateServer(const std::string& path) {
+RawPipe RawPipe::CreateServer(const std::string& path, SECURITY_ATTRIBUTES* security) {
     return RawPipe(UniqueFile(CreateNamedPipeA(
         path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-        kPipeBufferSize, kPipeBufferSize, 0, nullptr)));
+        kPipeBufferSize, kPipeBufferSize, 0, security)));
 }
 
 RawPipe RawPipe::Open(const std::string& path, DWORD flags, ReadMode readMode) {

@@ -20,8 +20,8 @@ struct TestPipeName {
 class RawPipe {
   public:
     // The server end of a new single-instance message-mode pipe: duplex, overlapped, 4096-byte
-    // buffers, local clients only, as the library makes it.
-    static RawPipe CreateServer(const std::string& path);
+    // buffers, local clients only, as the library makes it; with the given access, if any.
+    static RawPipe CreateServer(const std::string& path, SECURITY_ATTRIBUTES* security = nullptr);
     // A client end opened on path (message read mode).
     //
     // flags: FILE_FLAG_OVERLAPPED for the overlapped I/O of Write and ReadFrame, 0 for a handle

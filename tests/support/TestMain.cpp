@@ -4,7 +4,20 @@
 
 #ifdef _WIN32
 #include "CrashReport.h"
+#include "ThreadSettle.h"
 #endif
+
+namespace {
+
+int Finish(int code) {
+#ifdef _WIN32
+    // Long enough for any thread to start or end on a busy machine.
+    ThreadSettle::Wait(10000);
+#endif
+    return code;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
@@ -12,7 +25,7 @@ int main(int argc, char** argv) {
 #endif
     int peerCode = 0;
     if (RunPeerIfAsked(argc, argv, &peerCode))
-        return peerCode;
+        return Finish(peerCode);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return Finish(RUN_ALL_TESTS());
 }

@@ -1,4 +1,5 @@
 #include "transport/QueueBudget.h"
+#include "RawPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ constexpr DWORD kShortMs = 50;
 class QueueBudgetTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(budget.Open());
+        budget.Open();
         ASSERT_TRUE(stop.Valid());
     }
 
@@ -32,9 +33,16 @@ class QueueBudgetTest : public ::testing::Test {
     UniqueEvent stop = UniqueEvent::Manual();
 };
 
-TEST_F(QueueBudgetTest, UpToTheLimitTakesWithoutWaiting) {
-    for (LONG i = 0; i < kLimit; ++i)
-        ASSERT_TRUE(budget.Take(1, stop.Get()));
+// A reader whose owner keeps up never waits, and costs no event.
+TEST_F(QueueBudgetTest, UpToTheLimitTakesWithoutWaitingOrAnEvent) {
+    const DWORD before = ProcessHandleCount();
+    ASSERT_GT(before, 0u) << "a count that sees no handle proves nothing";
+    for (int round = 0; round < 3; ++round) {
+        for (LONG i = 0; i < kLimit; ++i)
+            ASSERT_TRUE(budget.Take(1, stop.Get()));
+        budget.Give(kLimit);
+    }
+    EXPECT_EQ(ProcessHandleCount(), before);
 }
 
 // Past the limit the reader waits until the owner brings what is outstanding back to the limit:
@@ -65,10 +73,29 @@ TEST_F(QueueBudgetTest, AStopEndsTheWaitWithNothingReserved) {
 
 TEST_F(QueueBudgetTest, OpenStartsAfreshWithNothingOutstanding) {
     ASSERT_TRUE(budget.Take(kLimit, stop.Get()));
-    ASSERT_TRUE(budget.Open());
+    budget.Open();
     auto taker = TakeAside(kLimit);
     ASSERT_TRUE(Ready(taker, kLongMs));
     EXPECT_TRUE(taker.get());
+}
+
+// The event outlives a reader: the room signalled for one must not let the next one past the
+// limit.
+TEST_F(QueueBudgetTest, ARoomSignalLeftOverFromAnEarlierReaderDoesNotOpenTheLimit) {
+    ASSERT_TRUE(budget.Take(kLimit, stop.Get()));
+    auto first = TakeAside(1);
+    EXPECT_FALSE(Ready(first, kShortMs));
+    budget.Give(1); // back to the limit: room is signalled
+    ASSERT_TRUE(Ready(first, kLongMs));
+    ASSERT_TRUE(first.get());
+
+    budget.Open();
+    ASSERT_TRUE(budget.Take(kLimit, stop.Get()));
+    auto next = TakeAside(1);
+    EXPECT_FALSE(Ready(next, kShortMs));
+    budget.Give(1);
+    ASSERT_TRUE(Ready(next, kLongMs));
+    EXPECT_TRUE(next.get());
 }
 
 } // namespace

@@ -180,12 +180,19 @@ TEST_F(SenderTest, SendThatWroteNothingDoesNotCutTheStream) {
     EXPECT_EQ(frames.get().size(), 2u);
 }
 
-TEST_F(SenderTest, InitAgainClosesTheEarlierEvent) {
+// The write event is made once, by the first binding: binding again, after a Close or not, makes
+// no other, and the sender still writes.
+TEST_F(SenderTest, BindingAgainMakesNoNewEvent) {
     const DWORD before = ProcessHandleCount();
     ASSERT_GT(before, 0u) << "a count that sees no handle proves nothing";
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
+        if (i % 2)
+            sender.Close();
         sender.Init(pipe.Field(), &cipher);
+    }
     EXPECT_EQ(ProcessHandleCount(), before);
+    const uint8_t msg[4] = {1, 2, 3, 4};
+    EXPECT_EQ(sender.Send(4, msg), 1);
 }
 
 } // namespace

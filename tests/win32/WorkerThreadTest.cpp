@@ -87,11 +87,34 @@ TEST(WorkerThreadTest, WaitEndedWaitsForAWorkerThatEndsByItselfWithoutStoppingIt
     Waiter w;
     WorkerThread thread;
     ASSERT_TRUE(thread.Start(&EndAtOnce, &w, &w.stop));
-    const HANDLE stop = w.stop;
     thread.WaitEnded();
     EXPECT_TRUE(w.ended);
     EXPECT_FALSE(thread.Running());
-    // The event is released with the thread.
+    EXPECT_FALSE(Signalled(w.stop));
+}
+
+// One event serves every worker of an owner: stopped for one, it is reset for the next, which
+// waits until it is stopped itself; it goes with the owner.
+TEST(WorkerThreadTest, TheNextWorkerGetsTheStopEventResetAndTheOwnerReleasesIt) {
+    HANDLE stop = nullptr;
+    {
+        WorkerThread thread;
+        Waiter first;
+        ASSERT_TRUE(thread.Start(&WaitForStop, &first, &first.stop));
+        thread.Join();
+        ASSERT_TRUE(first.stopped);
+        Waiter next;
+        ASSERT_TRUE(thread.Start(&WaitForStop, &next, &next.stop));
+        EXPECT_EQ(next.stop, first.stop);
+        EXPECT_FALSE(Signalled(next.stop));
+        Sleep(50);
+        EXPECT_FALSE(next.ended) << "a stop left over from the first worker ended the next";
+        thread.Join();
+        EXPECT_TRUE(next.stopped);
+        stop = next.stop;
+        DWORD flags = 0;
+        EXPECT_TRUE(GetHandleInformation(stop, &flags));
+    }
     DWORD flags = 0;
     EXPECT_FALSE(GetHandleInformation(stop, &flags));
 }
