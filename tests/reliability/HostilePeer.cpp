@@ -110,7 +110,13 @@ class Script {
     bool Accept(DWORD ms) {
         const UniqueEvent event = UniqueEvent::Manual();
         OverlappedCall connect(event.Get());
-        return event.Valid() && OverlappedCall::Finished(connect.Connect(peer_.Handle(), ms));
+        if (!event.Valid())
+            return false;
+        if (OverlappedCall::Finished(connect.Connect(peer_.Handle(), ms)))
+            return true;
+        // A client that opened, wrote and closed before this call: the pipe still holds what
+        // it wrote, for the steps after this one to read.
+        return GetLastError() == ERROR_NO_DATA;
     }
 
     bool WaitNamed(const char* name) {

@@ -76,6 +76,7 @@ declare -A shows=(
     [suite.hang_once_after_pass]='retried: Planted.Case: hung after its pass line; second run passed'
     [suite.crash_once_after_pass]='retried: Planted.Case: died by SegFault after its pass line; second run passed'
     [suite.hang_after_pass]='retried: Planted.Case: hung after its pass line; second run FAILED again'
+    [suite.hang_after_failure]='Planted.Case failed \(Timeout, without its pass line\): no second run'
     [suite.fail]='Planted.Case failed \(Failed, without its pass line\): no second run'
     [suite.hang]='Planted.Case failed \(Timeout, without its pass line\): no second run'
     [suite.crash]='Error running test executable & without a failed test'
@@ -159,6 +160,11 @@ int main(int argc, char** argv) {
 #if defined(KIND_hang)
     std::this_thread::sleep_for(std::chrono::seconds(600));
 #endif
+#if defined(KIND_hang_after_failure)
+    std::puts("[  FAILED  ] Planted.Case (0 ms)\n[  PASSED  ] 0 tests.\n[  FAILED  ] 1 test");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(600));
+#endif
     // The "once" kinds misbehave on their first run only.
     std::FILE* seen = std::fopen("ran-once", "r");
     const bool first = seen == nullptr;
@@ -182,9 +188,11 @@ int main(int argc, char** argv) {
 }
 EOF
         if [ "$script" = suite ]; then
-            kinds=(pass hang_once_after_pass crash_once_after_pass hang_after_pass fail hang crash)
+            kinds=(pass hang_once_after_pass crash_once_after_pass hang_after_pass hang_after_failure
+                   fail hang crash)
             want=([pass]=pass [hang_once_after_pass]=pass [crash_once_after_pass]=pass
-                  [hang_after_pass]=fail [fail]=fail [hang]=fail [crash]=fail)
+                  [hang_after_pass]=fail [hang_after_failure]=fail [fail]=fail [hang]=fail
+                  [crash]=fail)
         fi
         for kind in "${kinds[@]}"; do
             dir=$work/build-$kind
