@@ -16,7 +16,7 @@ constexpr DWORD kReadLen = 12;
 } // namespace
 
 MandatedConnection::MandatedConnection(CEncryptBase* cipher, int32_t* windowCounter)
-    : cipher_(cipher), windowCounter_(windowCounter), server_(cipher), client_(cipher) {}
+    : windowCounter_(windowCounter), server_(cipher), client_(cipher) {}
 
 bool MandatedConnection::MakeAccessList() {
     descriptor_.reset(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));

@@ -59,7 +59,6 @@ class MandatedConnection {
     bool StartReceiver(Receiver& receiver, HANDLE pipe);
     bool PumpUntilOutcome(uint32_t timeoutMs);
 
-    CEncryptBase* cipher_;
     int32_t* windowCounter_;
     LocalMemory descriptor_;
     LocalMemory acl_;

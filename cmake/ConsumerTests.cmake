@@ -99,7 +99,7 @@ if(VEXLOR_CLANGXX AND VEXLOR_LLD_LINK AND VEXLOR_DLLTOOL)
     set(out ${consumer_root}/msvc)
     set(recipe ${consumer_prefix}/${CMAKE_INSTALL_DOCDIR}/examples/msvc/BuildMsvcHost.cmake)
     add_test(NAME consumer_msvc_abi
-             COMMAND sh -c "'${CMAKE_COMMAND}' -DCLANG='${VEXLOR_CLANGXX}' -DLLD_LINK='${VEXLOR_LLD_LINK}' -DDLLTOOL='${VEXLOR_DLLTOOL}' -DARCH=${CMAKE_SYSTEM_PROCESSOR} -DPREFIX='${consumer_prefix}' -DOUT='${out}' -P '${recipe}' && exec ${CMAKE_CROSSCOMPILING_EMULATOR} '${out}/NoRuntimeHost.exe'")
+             COMMAND sh -c "'${CMAKE_COMMAND}' -DCLANG='${VEXLOR_CLANGXX}' -DLLD_LINK='${VEXLOR_LLD_LINK}' -DDLLTOOL='${VEXLOR_DLLTOOL}' -DARCH=${CMAKE_SYSTEM_PROCESSOR} -DPREFIX='${consumer_prefix}' -DOUT='${out}' -P '${recipe}' && exec ${CMAKE_CROSSCOMPILING_EMULATOR} '${out}/NoRuntimeHost_msvc.exe'")
     vexlor_consumer_test(consumer_msvc_abi consumer_tree)
 else()
     message(STATUS "clang++, lld-link or llvm-dlltool missing: no MSVC-ABI consumer test.")

@@ -1,6 +1,8 @@
 // The game process of the demo: connects with the short pipe name it was given, greets the
-// main process, answers each message, and hangs up when told "bye".
-//   game_host.exe <short pipe name>
+// main process, answers each message, and hangs up when told "bye". With --stub it is a
+// launcher stub instead, which starts another copy to do that: a process the main host did not
+// start itself, which it refuses.
+//   game_host.exe [--stub] <short pipe name>
 #include "MessageLoop.h"
 #include "PrintLine.h"
 #include "ProcMsgLibrary.h"
@@ -38,11 +40,33 @@ class GameObserver : public IClientProcMsgObjectEventHandler {
     }
 };
 
+// Runs this program again with the pipe name alone and returns the copy's exit code.
+int RunCopy(const char* pipeName) {
+    char self[MAX_PATH];
+    if (!GetModuleFileNameA(nullptr, self, sizeof self))
+        return 1;
+    std::string commandLine = std::string("\"") + self + "\" " + pipeName;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return 1;
+    CloseHandle(process.hThread);
+    DWORD exitCode = 1;
+    if (WaitForSingleObject(process.hProcess, 40000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    return int(exitCode);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--stub")
+        return RunCopy(argv[2]);
     if (argc < 2) {
-        PrintLine("usage: game_host <short pipe name>");
+        PrintLine("usage: game_host [--stub] <short pipe name>");
         return 2;
     }
     ProcMsgLibrary library;

@@ -1,6 +1,8 @@
 // The main process of the demo: creates the pipe, starts the game process with the short pipe
-// name on its command line, and trades messages with it.
-//   main_host.exe [path of game_host.exe]
+// name on its command line, and trades messages with it. Any process of the same user could
+// take the waiting pipe, so it talks only to the process it started: a client of another
+// process id is refused before anything is sent to it.
+//   main_host.exe [path of game_host.exe [options put before the pipe name]]
 #include "MessageLoop.h"
 #include "PrintLine.h"
 #include "ProcMsgLibrary.h"
@@ -11,15 +13,28 @@ namespace {
 
 class MainObserver : public IServerProcMsgObjectEventHandler {
   public:
+    explicit MainObserver(const ProcMsgLibrary& library) : library_(library) {}
+
     bool connected = false, failed = false, disconnected = false;
     int replies = 0;
+    DWORD gameProcessId = 0; // the process this host started
 
-    void OnConnected(IServerProcMsgObject*) override {
-        PrintLine("main: game connected");
+    void OnConnected(IServerProcMsgObject* server) override {
+        const uint32_t client = library_.ServerClientProcessId(server);
+        if (client != gameProcessId) {
+            PrintLine("main: refused process %lu: not the game it started (process %lu)",
+                      static_cast<unsigned long>(client),
+                      static_cast<unsigned long>(gameProcessId));
+            server->ClosePipe();
+            failed = true;
+            return;
+        }
+        PrintLine("main: game connected (process %lu)", static_cast<unsigned long>(client));
         connected = true;
     }
-    void OnConnectFailed(IServerProcMsgObject*, ProcMsgResult code) override {
-        PrintLine("main: connection failed, code %d", int(code));
+    void OnConnectFailed(IServerProcMsgObject* server, ProcMsgResult code) override {
+        const ProcMsgResult cause = library_.ServerLastCause(server);
+        PrintLine("main: connection failed, code %d: %s", int(code), library_.ResultText(cause));
         failed = true;
     }
     void OnDisconnected(IServerProcMsgObject*) override {
@@ -27,9 +42,14 @@ class MainObserver : public IServerProcMsgObjectEventHandler {
         disconnected = true;
     }
     void OnReceive(IServerProcMsgObject*, int32_t length, const void* data) override {
+        if (!connected)
+            return; // a refused client's messages, read before it was refused
         PrintLine("main: received \"%.*s\"", int(length), static_cast<const char*>(data));
         ++replies;
     }
+
+  private:
+    const ProcMsgLibrary& library_;
 };
 
 void Send(IServerProcMsgObject* server, const std::string& text) {
@@ -38,9 +58,10 @@ void Send(IServerProcMsgObject* server, const std::string& text) {
         PrintLine("main: send failed");
 }
 
-// Starts the game host with the short name as its argument, sharing this console.
-HANDLE StartGameHost(const char* path, const char* pipeName) {
-    std::string commandLine = std::string("\"") + path + "\" " + pipeName;
+// Starts the game host with the short name as its last argument, sharing this console.
+HANDLE StartGameHost(const char* path, const std::string& options, const char* pipeName,
+                     DWORD* processId) {
+    std::string commandLine = std::string("\"") + path + "\" " + options + pipeName;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -48,6 +69,7 @@ HANDLE StartGameHost(const char* path, const char* pipeName) {
                         &startup, &process))
         return nullptr;
     CloseHandle(process.hThread);
+    *processId = process.dwProcessId;
     return process.hProcess;
 }
 
@@ -55,6 +77,9 @@ HANDLE StartGameHost(const char* path, const char* pipeName) {
 
 int main(int argc, char** argv) {
     const char* gameHost = argc > 1 ? argv[1] : "game_host.exe";
+    std::string gameOptions;
+    for (int i = 2; i < argc; ++i)
+        gameOptions += std::string(argv[i]) + " ";
     ProcMsgLibrary library;
     if (!library.Loaded()) {
         PrintLine("main: cannot load VexlorProcMsgHelper.dll");
@@ -62,7 +87,7 @@ int main(int argc, char** argv) {
     }
 
     IServerProcMsgObject* server = library.CreateServer();
-    MainObserver observer;
+    MainObserver observer(library);
     server->Init();
     server->AddEvent(&observer);
     char pipeName[32] = {};
@@ -73,7 +98,7 @@ int main(int argc, char** argv) {
     }
     server->WaitConnect();
     PrintLine("main: pipe \"%s\" ready, starting the game", pipeName);
-    HANDLE game = StartGameHost(gameHost, pipeName);
+    HANDLE game = StartGameHost(gameHost, gameOptions, pipeName, &observer.gameProcessId);
     if (!game) {
         PrintLine("main: cannot start %s", gameHost);
         return 1;

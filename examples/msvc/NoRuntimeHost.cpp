@@ -7,36 +7,10 @@
 
 #include <stdint.h>
 
-// The few system calls this host makes, declared here: an MSVC-mode build has no SDK headers.
-extern "C" {
-struct ConsumerMsg {
-    void* window;
-    uint32_t message;
-    uintptr_t wParam;
-    intptr_t lParam;
-    uint32_t time;
-    int32_t x;
-    int32_t y;
-    uint32_t spare[2];
-};
-__declspec(dllimport) void* __stdcall GetStdHandle(uint32_t which);
-__declspec(dllimport) int __stdcall WriteFile(void* file, const void* data, uint32_t length,
-                                              uint32_t* written, void* overlapped);
-__declspec(dllimport) uint32_t __stdcall GetTickCount(void);
-__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(uint32_t code);
-__declspec(dllimport) int __stdcall PeekMessageA(ConsumerMsg* msg, void* window, uint32_t first,
-                                                 uint32_t last, uint32_t remove);
-__declspec(dllimport) intptr_t __stdcall DispatchMessageA(const ConsumerMsg* msg);
-__declspec(dllimport) uint32_t
-    __stdcall MsgWaitForMultipleObjects(uint32_t count, void* const* handles, int waitAll,
-                                        uint32_t ms, uint32_t wakeMask);
-}
+#include "HostSystemCalls.h"
 
 namespace {
 
-const uint32_t kStdOutput = static_cast<uint32_t>(-11);
-const uint32_t kPeekRemove = 1;
-const uint32_t kWakeAllInput = 0x04FF;
 const uint32_t kBoundMs = 20000;
 
 void Print(const char* text) {
@@ -44,7 +18,7 @@ void Print(const char* text) {
     while (text[length])
         ++length;
     uint32_t written = 0;
-    WriteFile(GetStdHandle(kStdOutput), text, length, &written, nullptr);
+    WriteFile(GetStdHandle(HOST_STD_OUTPUT), text, length, &written, nullptr);
 }
 
 // What one end saw; kept as plain flags, the checks run on the host thread after the pump.
@@ -99,14 +73,14 @@ ClientObserver clientObserver;
 bool PumpUntil(const int* flag, uint32_t boundMs = kBoundMs) {
     const uint32_t start = GetTickCount();
     for (;;) {
-        ConsumerMsg msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, kPeekRemove))
+        HostMsg msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, HOST_PEEK_REMOVE))
             DispatchMessageA(&msg);
         if (*flag)
             return true;
         if (GetTickCount() - start > boundMs)
             return false;
-        MsgWaitForMultipleObjects(0, nullptr, 0, 50, kWakeAllInput);
+        MsgWaitForMultipleObjects(0, nullptr, 0, 50, HOST_WAKE_ALL_INPUT);
     }
 }
 

@@ -9,9 +9,14 @@ int32_t CClientProcMsgObject::Init() {
 }
 
 int32_t CClientProcMsgObject::Connect(const char* shortName) {
-    if (!shortName || !controller)
+    if (!shortName || !controller) {
+        controller.Failed(shortName ? ProcMsgNotInitialised : ProcMsgNullArgument);
         return 0;
-    return controller->Connect(shortName);
+    }
+    const int32_t connected = controller->Connect(shortName);
+    if (!connected)
+        controller.FailedInController(ProcMsgNotSent);
+    return connected;
 }
 
 void CClientProcMsgObject::ClosePipe() {
@@ -49,6 +54,7 @@ void CClientProcMsgObject::OnConnected() {
 }
 
 void CClientProcMsgObject::OnConnectFailed(int32_t code) {
+    controller.FailedInController(code);
     FireConnectFailed(code);
 }
 
@@ -70,4 +76,20 @@ void CClientProcMsgObject::FireReceive(int32_t length, const void* data) {
 
 void CClientProcMsgObject::FireDisconnected() {
     observers.FireDisconnected(this);
+}
+
+int32_t CClientProcMsgObject::AddCallbacks(const ProcMsgClientCallbacks* callbacks) {
+    return callbackObservers.Add(this, callbacks);
+}
+
+void CClientProcMsgObject::RemoveCallbacks(const ProcMsgClientCallbacks* callbacks) {
+    callbackObservers.Remove(this, callbacks);
+}
+
+ProcMsgResult CClientProcMsgObject::LastCause() const {
+    return controller.LastCause();
+}
+
+uint32_t CClientProcMsgObject::PeerProcessId() const {
+    return controller.PeerProcessId();
 }

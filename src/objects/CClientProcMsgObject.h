@@ -1,6 +1,7 @@
 #pragma once
 #include "pipe/CClientProcMsgController.h"
 #include "pipe/CClientProcMsgControllerEventHandler.h"
+#include "objects/CallbackObserverList.h"
 #include "objects/ObserverList.h"
 #include "objects/OwnedController.h"
 #include "VexlorProcMsgHelper.h"
@@ -31,6 +32,13 @@ class CClientProcMsgObject final : public IClientProcMsgObject,
     // Tears down the controller and forgets the observers without telling them.
     void Uninit();
 
+    // What the flat API adds to the interface: observers as callbacks, the cause of the latest
+    // failure, and the peer's process id (0 without a connection).
+    int32_t AddCallbacks(const ProcMsgClientCallbacks* callbacks);
+    void RemoveCallbacks(const ProcMsgClientCallbacks* callbacks);
+    ProcMsgResult LastCause() const;
+    uint32_t PeerProcessId() const;
+
   private:
     // The controller's events, in its own slot order.
     void OnReceive(int32_t length, const uint8_t* data) override;
@@ -45,4 +53,7 @@ class CClientProcMsgObject final : public IClientProcMsgObject,
 
     OwnedController<CClientProcMsgController, CClientProcMsgControllerEventHandler> controller;
     ObserverList<IClientProcMsgObjectEventHandler> observers;
+    CallbackObserverList<IClientProcMsgObject, IClientProcMsgObjectEventHandler,
+                         ProcMsgClientCallbacks>
+        callbackObservers;
 };

@@ -18,27 +18,36 @@ int32_t CServerProcMsgObject::Init() {
 
 ProcMsgResult CServerProcMsgObject::CreatePipe(char* nameOut, uint32_t size) {
     if (!nameOut)
-        return ProcMsgNullArgument;
+        return controller.Failed(ProcMsgNullArgument);
     if (!controller)
-        return ProcMsgNotInitialised;
+        return controller.Failed(ProcMsgNotInitialised);
     // No name fits in an empty buffer; a size beyond the controller's range is no real buffer.
     if (size == 0)
-        return ProcMsgNoPipeName;
+        return controller.Failed(ProcMsgNoPipeName);
     const int32_t shortSize = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
     // A server of another process may have made the same name within the same tick; every
     // MakePipeName gives a number this process has not used, so the next try is another name.
     for (int32_t tries = 1;; ++tries) {
         char path[kPipePathSize] = {};
         if (!controller->MakePipeName(nameOut, shortSize, path, int32_t(kPipePathSize)))
-            return ProcMsgNoPipeName;
+            return controller.Failed(ProcMsgNoPipeName);
         const ProcMsgResult result = controller->CreatePipe(path);
-        if (result != ProcMsgCreatePipeFailed || tries == kCreatePipeTries)
+        if (result == ProcMsgOk)
             return result;
+        if (result != ProcMsgCreatePipeFailed || tries == kCreatePipeTries)
+            return controller.Failed(result);
     }
 }
 
 int32_t CServerProcMsgObject::WaitConnect() {
-    return controller ? controller->WaitConnect() : 0;
+    if (!controller) {
+        controller.Failed(ProcMsgNotInitialised);
+        return 0;
+    }
+    const int32_t started = controller->WaitConnect();
+    if (!started)
+        controller.FailedInController(ProcMsgConnectFailed);
+    return started;
 }
 
 void CServerProcMsgObject::ClosePipe() {
@@ -88,6 +97,7 @@ void CServerProcMsgObject::OnConnected() {
 }
 
 void CServerProcMsgObject::OnConnectFailed(int32_t code) {
+    controller.FailedInController(code);
     FireConnectFailed(code);
 }
 
@@ -97,4 +107,20 @@ void CServerProcMsgObject::OnReceive(int32_t length, const uint8_t* data) {
 
 void CServerProcMsgObject::OnDisconnected() {
     FireDisconnected();
+}
+
+int32_t CServerProcMsgObject::AddCallbacks(const ProcMsgServerCallbacks* callbacks) {
+    return callbackObservers.Add(this, callbacks);
+}
+
+void CServerProcMsgObject::RemoveCallbacks(const ProcMsgServerCallbacks* callbacks) {
+    callbackObservers.Remove(this, callbacks);
+}
+
+ProcMsgResult CServerProcMsgObject::LastCause() const {
+    return controller.LastCause();
+}
+
+uint32_t CServerProcMsgObject::PeerProcessId() const {
+    return controller.PeerProcessId();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "pipe/CServerProcMsgController.h"
 #include "pipe/CServerProcMsgControllerEventHandler.h"
+#include "objects/CallbackObserverList.h"
 #include "objects/ObserverList.h"
 #include "objects/OwnedController.h"
 #include "VexlorProcMsgHelper.h"
@@ -40,6 +41,13 @@ class CServerProcMsgObject final : public IServerProcMsgObject,
     // Tears down the controller and forgets the observers without telling them.
     void Uninit();
 
+    // What the flat API adds to the interface: observers as callbacks, the cause of the latest
+    // failure, and the peer's process id (0 without a connection).
+    int32_t AddCallbacks(const ProcMsgServerCallbacks* callbacks);
+    void RemoveCallbacks(const ProcMsgServerCallbacks* callbacks);
+    ProcMsgResult LastCause() const;
+    uint32_t PeerProcessId() const;
+
   private:
     // The controller's events, each passed to the dispatcher of the public table.
     void OnConnected() override;
@@ -49,4 +57,7 @@ class CServerProcMsgObject final : public IServerProcMsgObject,
 
     OwnedController<CServerProcMsgController, CServerProcMsgControllerEventHandler> controller;
     ObserverList<IServerProcMsgObjectEventHandler> observers;
+    CallbackObserverList<IServerProcMsgObject, IServerProcMsgObjectEventHandler,
+                         ProcMsgServerCallbacks>
+        callbackObservers;
 };

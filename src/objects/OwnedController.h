@@ -1,6 +1,7 @@
 #pragma once
 #include "VexlorProcMsgHelper.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The one controller a messaging object owns: made by the first Init, torn down by Uninit.
@@ -40,12 +41,29 @@ template <class Controller, class Face> class OwnedController {
     // written truth as a result code.
     ProcMsgResult SendData(int32_t length, const void* data) {
         if (!data)
-            return ProcMsgNullArgument;
+            return Failed(ProcMsgNullArgument);
         if (!controller_)
-            return ProcMsgNotInitialised;
-        return controller_->SendData(length, static_cast<const uint8_t*>(data)) ? ProcMsgOk
-                                                                                : ProcMsgNotSent;
+            return Failed(ProcMsgNotInitialised);
+        if (controller_->SendData(length, static_cast<const uint8_t*>(data)))
+            return ProcMsgOk;
+        return FailedInController(ProcMsgNotSent);
     }
+
+    // Records code as the cause of the failure the object reports now, and returns it.
+    ProcMsgResult Failed(ProcMsgResult code) {
+        lastCause_.store(code);
+        return code;
+    }
+    // The same for a failure of the controller: its own finer cause when it gives one.
+    ProcMsgResult FailedInController(ProcMsgResult code) {
+        const int32_t finer = controller_ ? controller_->LastCause() : 0;
+        lastCause_.store(finer != ProcMsgOk ? finer : code);
+        return code;
+    }
+    // The cause of the latest failure the object reported; ProcMsgOk before any.
+    ProcMsgResult LastCause() const { return lastCause_.load(); }
+
+    uint32_t PeerProcessId() const { return controller_ ? controller_->PeerProcessId() : 0; }
 
     Controller* operator->() const { return controller_; }
     explicit operator bool() const { return controller_ != nullptr; }
@@ -53,4 +71,6 @@ template <class Controller, class Face> class OwnedController {
   private:
     Factory factory_;
     Controller* controller_ = nullptr;
+    // SendData may fail on any thread.
+    std::atomic<int32_t> lastCause_{ProcMsgOk};
 };

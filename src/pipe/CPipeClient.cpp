@@ -2,6 +2,7 @@
 #include "transport/ChannelSettings.h"
 #include "transport/PipePath.h"
 #include "pipe/PipeTransport.h"
+#include "win32/PipePeer.h"
 #include "win32/ProcessUser.h"
 
 namespace {
@@ -20,15 +21,27 @@ CPipeClient::~CPipeClient() {
 }
 
 bool CPipeClient::ServerRunsAsOurUser(HANDLE pipe) {
-    ULONG pid = 0;
-    if (!GetNamedPipeServerProcessId(pipe, &pid))
+    const uint32_t pid = PipeServerProcessId(pipe);
+    if (!pid)
         return false;
     return ProcessUser::RunsAsCurrentUser(pid);
 }
 
-void CPipeClient::Fail(ProcMsgResult code) {
+int32_t CPipeClient::Fail(ProcMsgResult code, ProcMsgResult cause) {
+    lastCause.store(cause);
     if (eventHandler)
         eventHandler->OnConnectFailed(code);
+    return 0;
+}
+
+ProcMsgResult CPipeClient::ConnectCode(ProcMsgResult openCause) {
+    switch (openCause) {
+    case ProcMsgNoSuchPipe:
+    case ProcMsgPipeBusy:
+        return ProcMsgNoSuchPipe;
+    default:
+        return ProcMsgOpenPipeFailed;
+    }
 }
 
 ProcMsgResult CPipeClient::OpenPipe(const char* path) {
@@ -49,54 +62,57 @@ ProcMsgResult CPipeClient::OpenPipe(const char* path) {
         // Another client took the free instance: wait for the next, within the bound.
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline || !WaitNamedPipeA(path, DWORD(deadline - now)))
-            return ProcMsgNoSuchPipe;
+            return ProcMsgPipeBusy;
     }
     if (!serverCheck || !serverCheck(pipe.Get())) {
         pipe.Reset();
-        return ProcMsgOpenPipeFailed;
+        return ProcMsgServerOtherUser;
     }
     return ProcMsgOk;
 }
 
 int32_t CPipeClient::Connect(const char* shortName) {
-    if (!shortName) {
-        Fail(ProcMsgNullArgument);
-        return 0;
-    }
+    if (!shortName)
+        return Fail(ProcMsgNullArgument, ProcMsgNullArgument);
     // A controller that still holds a connection lets it go before it opens another.
     Uninit();
     char path[kPipePathSize] = {};
     FormatPipePath(path, sizeof path, shortName);
-    if (const ProcMsgResult code = OpenPipe(path); code != ProcMsgOk) {
-        Fail(code);
-        return 0;
-    }
-    if (!sender || !receiver) {
-        Fail(ProcMsgTransportMissing);
-        return 0;
-    }
+    if (const ProcMsgResult cause = OpenPipe(path); cause != ProcMsgOk)
+        return Fail(ConnectCode(cause), cause);
+    if (!sender || !receiver)
+        return Fail(ProcMsgTransportMissing, ProcMsgNoMemory);
     // Without the receiver's window nothing read could be delivered: as good as missing, and
     // the pipe goes, so the server is not left waiting for a greeting.
-    if (!BindPipeTransport(sender, receiver, pipe.Address(), cipher, this)) {
+    if (const ProcMsgResult unbound =
+            BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
+        unbound != ProcMsgOk) {
         pipe.Reset();
-        Fail(ProcMsgTransportMissing);
-        return 0;
+        return Fail(ProcMsgTransportMissing, unbound);
     }
-    const int32_t sent = SendOnChannel(sender, int32_t(kHandshakeGreetingLen), kHandshakeGreeting,
-                                       [this] { ClosePipe(); });
+    const int32_t sent = SendOnChannel(
+        sender, int32_t(kHandshakeGreetingLen), kHandshakeGreeting, [this] { ClosePipe(); },
+        lastCause);
     if (eventHandler)
         eventHandler->OnConnected();
     return sent;
 }
 
 int32_t CPipeClient::SendData(int32_t length, const uint8_t* data) {
-    if (!IsConnected())
+    if (!IsConnected()) {
+        lastCause.store(ProcMsgNotConnected);
         return 0;
-    return SendOnChannel(sender, length, data, [this] { ClosePipe(); });
+    }
+    return SendOnChannel(
+        sender, length, data, [this] { ClosePipe(); }, lastCause);
 }
 
 int32_t CPipeClient::IsConnected() {
     return sender && receiver && pipe.Valid() ? 1 : 0;
+}
+
+uint32_t CPipeClient::PeerProcessId() {
+    return IsConnected() ? PipeServerProcessId(pipe.Get()) : 0;
 }
 
 void CPipeClient::ClosePipe() {

@@ -32,6 +32,7 @@ class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEven
     int32_t Connect(const char* shortName) override;
     void ClosePipe() override;
     int32_t IsConnected() override;
+    uint32_t PeerProcessId() override;
 
     void OnPipeData(int32_t length, const uint8_t* data) override;
     void OnPipeBroken() override;
@@ -40,9 +41,12 @@ class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEven
     void SetServerCheck(ServerCheck check) { serverCheck = check; }
 
   private:
-    void Fail(ProcMsgResult code);
-    // Opens the pipe into `pipe`; ProcMsgOk, or the code to report.
+    // Reports code with its finer cause; Connect then returns 0.
+    int32_t Fail(ProcMsgResult code, ProcMsgResult cause);
+    // Opens the pipe into `pipe`; ProcMsgOk, or the cause of the failure, whose code is
+    // ConnectCode(cause).
     ProcMsgResult OpenPipe(const char* path);
+    static ProcMsgResult ConnectCode(ProcMsgResult openCause);
 
     CSymmetryCrypt* cipher = nullptr;
     CPipeGameReceive* receiver = nullptr;

@@ -6,6 +6,7 @@
 #include "win32/DebugText.h"
 #include "win32/LocalMemory.h"
 #include "win32/OverlappedCall.h"
+#include "win32/PipePeer.h"
 #include "win32/ProcessUser.h"
 #include "win32/UniqueEvent.h"
 #include "win32/WindowPost.h"
@@ -80,6 +81,7 @@ struct CPipeServer::ConnectAttempt {
     CSymmetryCrypt* cipher = nullptr;
     HANDLE stop = nullptr;
     bool accepted = false;
+    int32_t cause = ProcMsgOk; // why it was not accepted
     std::atomic<bool> posted{false};
 };
 
@@ -131,13 +133,20 @@ int32_t CPipeServer::CreatePipe(const char* path) {
 }
 
 int32_t CPipeServer::SendData(int32_t length, const uint8_t* data) {
-    if (!data || !IsConnected())
+    if (!data || !IsConnected()) {
+        lastCause.store(data ? ProcMsgNotConnected : ProcMsgNullArgument);
         return 0;
-    return SendOnChannel(sender, length, data, [this] { ClosePipeHandle(); });
+    }
+    return SendOnChannel(
+        sender, length, data, [this] { ClosePipeHandle(); }, lastCause);
 }
 
 int32_t CPipeServer::IsConnected() {
     return sender && receiver && closed == 0 && pipe.Valid() ? 1 : 0;
+}
+
+uint32_t CPipeServer::PeerProcessId() {
+    return IsConnected() ? PipeClientProcessId(pipe.Get()) : 0;
 }
 
 void CPipeServer::ClosePipeHandle() {
@@ -187,8 +196,10 @@ void CPipeServer::OnPipeBroken() {
 int32_t CPipeServer::WaitConnect() {
     EndConnectAttempt(); // one attempt at a time
     std::unique_ptr<ConnectAttempt> next(new (std::nothrow) ConnectAttempt);
-    if (!next || !CreateServerWindow())
-        return 0;
+    if (!next)
+        return WaitNotStarted(ProcMsgNoMemory);
+    if (!CreateServerWindow())
+        return WaitNotStarted(ProcMsgNoWindow);
     next->pipe = std::move(preparedPipe);
     next->window = window.Get();
     next->server = this;
@@ -196,7 +207,7 @@ int32_t CPipeServer::WaitConnect() {
     if (!connectThread.Start(&ConnectThreadProc, next.get(), &next->stop)) {
         preparedPipe = std::move(next->pipe); // still there for another WaitConnect
         window.Destroy();
-        return 0;
+        return WaitNotStarted(ProcMsgNoThread);
     }
     attempt = std::move(next);
     // A connection bound after the host closed it stays closed: it goes now, before a new
@@ -205,6 +216,11 @@ int32_t CPipeServer::WaitConnect() {
         ClosePipeHandle();
     closed = 0;
     return 1;
+}
+
+int32_t CPipeServer::WaitNotStarted(int32_t cause) {
+    lastCause.store(cause);
+    return 0;
 }
 
 bool CPipeServer::CreateServerWindow() {
@@ -227,6 +243,7 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
     ConnectAttempt& a = *static_cast<ConnectAttempt*>(param);
     const HANDLE pipe = a.pipe.Get();
     bool connected = false;
+    int32_t cause = ProcMsgConnectError;
     const UniqueEvent event = UniqueEvent::Manual();
     if (event.Valid() && pipe != INVALID_HANDLE_VALUE) {
         OverlappedCall connect(event.Get());
@@ -234,9 +251,18 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
         // A connect that ended as the bound or the stop came is not taken.
         connected = outcome == OverlappedCall::Outcome::kAtOnce ||
                     outcome == OverlappedCall::Outcome::kCompleted;
+        if (outcome == OverlappedCall::Outcome::kLate ||
+            outcome == OverlappedCall::Outcome::kCancelled)
+            cause = ProcMsgConnectTimedOut;
     }
-    // The connect has ended: its event serves the greeting's reads.
-    const bool greeted = connected && VerifyGreeting(pipe, event.Get(), a.cipher, a.stop);
+    bool greeted = false;
+    if (connected) {
+        // The connect has ended: its event serves the greeting's reads.
+        const GreetingCheck::Verdict verdict = VerifyGreeting(pipe, event.Get(), a.cipher, a.stop);
+        greeted = verdict == GreetingCheck::Verdict::kGreeted;
+        cause = verdict == GreetingCheck::Verdict::kWrongGreeting ? ProcMsgGreetingRefused
+                                                                  : ProcMsgGreetingMissing;
+    }
     // An ended attempt reports nothing; whoever ended it releases its pipe.
     if (WaitForSingleObject(a.stop, 0) == WAIT_OBJECT_0)
         return 1;
@@ -248,6 +274,7 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
             DisconnectNamedPipe(pipe); // the refused client sees the break now
     }
     a.accepted = greeted;
+    a.cause = greeted ? ProcMsgOk : cause;
     a.posted.store(true);
     // Waits for room in a full queue: the attempt's outcome must reach the host. Stopped while
     // waiting, the attempt was ended by the host and reports nothing.
@@ -274,10 +301,11 @@ void CPipeServer::OnConnectDone() {
     // not wait here for a thread's exit.
     UniqueFile taken = std::move(attempt->pipe);
     const bool accepted = attempt->accepted;
+    const int32_t refusal = attempt->cause;
     attempt.reset();
     if (!accepted) {
         DisconnectAndClose(std::move(taken));
-        FailAttempt(ProcMsgConnectFailed);
+        FailAttempt(ProcMsgConnectFailed, refusal);
         return;
     }
     // The earlier connection goes first; its peer finds the pipe broken.
@@ -285,16 +313,22 @@ void CPipeServer::OnConnectDone() {
         ClosePipeHandle();
     pipe = std::move(taken);
     // Without the receiver's window nothing read could be delivered: as good as missing.
-    if (!sender || !receiver ||
-        !BindPipeTransport(sender, receiver, pipe.Address(), cipher, this)) {
-        FailAttempt(ProcMsgTransportMissing); // closes the pipe
+    if (!sender || !receiver) {
+        FailAttempt(ProcMsgTransportMissing, ProcMsgNoMemory); // closes the pipe
+        return;
+    }
+    if (const ProcMsgResult unbound =
+            BindPipeTransport(sender, receiver, pipe.Address(), cipher, this);
+        unbound != ProcMsgOk) {
+        FailAttempt(ProcMsgTransportMissing, unbound);
         return;
     }
     if (eventHandler)
         eventHandler->OnConnected();
 }
 
-void CPipeServer::FailAttempt(int32_t code) {
+void CPipeServer::FailAttempt(int32_t code, int32_t cause) {
+    lastCause.store(cause);
     EndConnectAttempt();
     if (eventHandler)
         eventHandler->OnConnectFailed(code);

@@ -53,6 +53,7 @@ class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEven
     int32_t WaitConnect() override;
     void ClosePipe() override;
     int32_t IsConnected() override;
+    uint32_t PeerProcessId() override;
 
     void OnPipeData(int32_t length, const uint8_t* data) override;
     void OnPipeBroken() override;
@@ -70,9 +71,11 @@ class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEven
     // Stops a connection thread that still runs, drops an outcome posted but not handled, closes
     // the attempt's pipe and destroys the server window: no callback comes for it afterwards.
     void EndConnectAttempt();
-    // Reports a failed attempt, whose own parts are gone by then, and returns to Fresh; an
-    // attempt that the handler started from inside the callback goes on.
-    void FailAttempt(int32_t code);
+    // Reports a failed attempt with its cause, whose own parts are gone by then, and returns to
+    // Fresh; an attempt that the handler started from inside the callback goes on.
+    void FailAttempt(int32_t code, int32_t cause);
+    // Sets the cause of a WaitConnect that starts nothing, and returns its 0.
+    int32_t WaitNotStarted(int32_t cause);
     // Everything Uninit does apart from ending the attempt.
     void ReleaseConnection();
     void ClosePipeHandle();

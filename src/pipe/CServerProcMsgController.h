@@ -1,6 +1,7 @@
 #pragma once
 #include "pipe/CServerProcMsgControllerEventHandler.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The operations a server messaging object drives; CPipeServer is the implementation.
@@ -22,7 +23,14 @@ class CServerProcMsgController {
     virtual int32_t WaitConnect() { return 0; }
     virtual void ClosePipe() {}
     virtual int32_t IsConnected() { return 0; }
+    // The finer cause of the latest failure the controller reported (a result code's cause
+    // from the public header), set before the failure is reported; 0 before any.
+    virtual int32_t LastCause() { return lastCause.load(); }
+    // The process id of the peer of the open connection; 0 without one.
+    virtual uint32_t PeerProcessId() { return 0; }
 
   protected:
+    // Written by the host thread and by threads that send.
+    std::atomic<int32_t> lastCause{0};
     CServerProcMsgControllerEventHandler* eventHandler = nullptr;
 };

@@ -5,11 +5,20 @@
 
 #include <cstring>
 
-bool GreetingCheck::Run(MessageSource& source, CEncryptBase* cipher) {
+GreetingCheck::Verdict GreetingCheck::Judge(MessageSource& source, CEncryptBase* cipher) {
     FrameReader reader(source);
-    if (reader.ReadFrame() != FrameReader::Result::kFrame)
-        return false;
-    return Matches(reader.Body(), reader.BodyLen(), cipher);
+    switch (reader.ReadFrame()) {
+    case FrameReader::Result::kFrame:
+        break;
+    case FrameReader::Result::kHeadFailed:
+    case FrameReader::Result::kBodyFailed:
+        return Verdict::kNoGreeting;
+    case FrameReader::Result::kShortHead:
+    case FrameReader::Result::kOversize:
+        return Verdict::kWrongGreeting;
+    }
+    return Matches(reader.Body(), reader.BodyLen(), cipher) ? Verdict::kGreeted
+                                                            : Verdict::kWrongGreeting;
 }
 
 bool GreetingCheck::Matches(const uint8_t* body, uint32_t bodyLen, CEncryptBase* cipher) {

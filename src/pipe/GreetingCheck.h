@@ -10,8 +10,19 @@ class GreetingCheck {
     // Decrypted text is taken into an area of this size; a longer plain text cannot pass.
     static constexpr int32_t kPlainAreaSize = 260;
 
-    // Reads one frame from source and checks it: true when it is the greeting.
-    static bool Run(MessageSource& source, CEncryptBase* cipher);
+    enum class Verdict {
+        kGreeted,
+        kNoGreeting,    // the reads failed: the client was silent, slow or gone
+        kWrongGreeting, // something came, but not the greeting: most often the two ends'
+                        // settings differ
+    };
+
+    // Reads one frame from source and judges it.
+    static Verdict Judge(MessageSource& source, CEncryptBase* cipher);
+    // True when Judge finds the greeting.
+    static bool Run(MessageSource& source, CEncryptBase* cipher) {
+        return Judge(source, cipher) == Verdict::kGreeted;
+    }
 
     // True when body decrypts to the 12 greeting bytes, alone or followed by a zero byte.
     // The cipher's own verdict is not consulted: the text alone decides.

@@ -9,15 +9,37 @@ void CreatePipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,
     receiver = new (std::nothrow) CPipeGameReceive;
 }
 
-bool BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver, HANDLE* pipeField,
-                       CSymmetryCrypt* cipher, CPipeGameReceiveEventHandler* handler) {
+ProcMsgResult BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receiver,
+                                HANDLE* pipeField, CSymmetryCrypt* cipher,
+                                CPipeGameReceiveEventHandler* handler) {
     sender->Init(pipeField, cipher);
     if (!receiver->Start(pipeField, cipher)) {
         sender->Close();
-        return false;
+        return receiver->LastStartFailure() == CPipeGameReceive::StartFailure::kNoWindow
+                   ? ProcMsgNoWindow
+                   : ProcMsgNoThread;
     }
     receiver->SetEventHandler(handler);
-    return true;
+    return ProcMsgOk;
+}
+
+ProcMsgResult SendFailureCause(CPipeGameSend::Failure failure) {
+    switch (failure) {
+    case CPipeGameSend::Failure::kNone:
+    case CPipeGameSend::Failure::kWriteFailed:
+        break;
+    case CPipeGameSend::Failure::kNotBound:
+        return ProcMsgNotConnected;
+    case CPipeGameSend::Failure::kTooLong:
+        return ProcMsgTooLong;
+    case CPipeGameSend::Failure::kNoMemory:
+        return ProcMsgNoMemory;
+    case CPipeGameSend::Failure::kTimedOut:
+        return ProcMsgSendTimedOut;
+    case CPipeGameSend::Failure::kPeerGone:
+        return ProcMsgPeerGone;
+    }
+    return ProcMsgWriteFailed;
 }
 
 void DestroyPipeTransport(CSymmetryCrypt*& cipher, CPipeGameSend*& sender,

@@ -1,8 +1,8 @@
 #include "pipe/VerifyGreeting.h"
-#include "pipe/GreetingCheck.h"
 #include "transport/PipeMessageSource.h"
 
-bool VerifyGreeting(HANDLE pipe, HANDLE event, CSymmetryCrypt* cipher, HANDLE stop) {
+GreetingCheck::Verdict VerifyGreeting(HANDLE pipe, HANDLE event, CSymmetryCrypt* cipher,
+                                      HANDLE stop) {
     PipeMessageSource source(pipe, event, stop, kGreetingReadTimeoutMs);
-    return GreetingCheck::Run(source, cipher);
+    return GreetingCheck::Judge(source, cipher);
 }

@@ -53,8 +53,10 @@ CPipeGameReceive::~CPipeGameReceive() {
 }
 
 bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
-    if (!pipeHandle || *pipeHandle == INVALID_HANDLE_VALUE)
+    if (!pipeHandle || *pipeHandle == INVALID_HANDLE_VALUE) {
+        startFailure_ = StartFailure::kNoReader;
         return false;
+    }
     if (pipeHandle_)
         Close(); // still started: release the earlier binding first
     pipeHandle_ = pipeHandle;
@@ -62,15 +64,20 @@ bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     event_ = UniqueEvent::Manual();
     budget_.Open();
     ReceiveThreadParams* params = nullptr;
-    if (window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
-                               this, HiddenWindow::Earlier::kUnregister))
+    const bool windowMade =
+        window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
+                               this, HiddenWindow::Earlier::kUnregister);
+    if (windowMade)
         params = new (std::nothrow)
             ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(), this,
                                 cipher_,      &budget_,     &brokenOwed_,  nullptr};
-    if (params && reader_.Start(&ReceiveThreadProc, params, &params->stop))
+    if (params && reader_.Start(&ReceiveThreadProc, params, &params->stop)) {
+        startFailure_ = StartFailure::kNone;
         return true;
+    }
     delete params;
     Close();
+    startFailure_ = windowMade ? StartFailure::kNoReader : StartFailure::kNoWindow;
     return false;
 }
 

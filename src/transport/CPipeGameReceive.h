@@ -36,6 +36,9 @@ class CPipeGameReceive final {
     static constexpr LONG kQueueBudgetUnits = 1024;
     static LONG QueueUnits(int32_t length) { return 1 + length / 4096; }
 
+    // Why the latest Start returned false.
+    enum class StartFailure { kNone, kNoWindow, kNoReader };
+
     CPipeGameReceive() = default;
     CPipeGameReceive(const CPipeGameReceive&) = delete;
     CPipeGameReceive& operator=(const CPipeGameReceive&) = delete;
@@ -46,6 +49,7 @@ class CPipeGameReceive final {
     // nothing left started, when the window or the reader cannot be made: nothing read could
     // ever be delivered.
     virtual bool Start(HANDLE* pipeHandle, CEncryptBase* cipher);
+    StartFailure LastStartFailure() const { return startFailure_; }
     // Stops the reader, frees deliveries still queued, destroys the window, unbinds.
     virtual void Close();
     virtual HWND GetWindow();
@@ -74,4 +78,5 @@ class CPipeGameReceive final {
     bool brokenTimer_ = false;            // the owed end's timer is set
     CEncryptBase* cipher_ = nullptr;
     CPipeGameReceiveEventHandler* eventHandler_ = nullptr;
+    StartFailure startFailure_ = StartFailure::kNone;
 };

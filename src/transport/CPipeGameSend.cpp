@@ -38,17 +38,22 @@ uint8_t* CPipeGameSend::BodyRoom(int32_t len) {
     return body_.get();
 }
 
+int32_t CPipeGameSend::Fail(Failure failure) {
+    failure_.store(failure);
+    return 0;
+}
+
 int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
     if (!cipher_ || !pipeHandle_ || !writeEvent_.Valid() || cut_)
-        return 0;
+        return Fail(Failure::kNotBound);
     // A longer message would be announced but never read: the peer's reader stops at its head.
     if (!data || len < 0 || len > kMaxMessageLen)
-        return 0;
+        return Fail(Failure::kTooLong);
 
     const int32_t encLen = cipher_->GetEncryptLen(len);
     uint8_t* const body = BodyRoom(encLen);
     if (!body)
-        return 0;
+        return Fail(Failure::kNoMemory);
     int32_t outLen = encLen;
     {
         const KeyBlock key;
@@ -70,5 +75,16 @@ int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
 bool CPipeGameSend::Write(const void* bytes, DWORD count) {
     const OverlappedCall::Outcome outcome =
         overlapped_.Write(*pipeHandle_, bytes, count, kSendBoundMs);
-    return OverlappedCall::Finished(outcome) && overlapped_.Transferred() == count;
+    if (OverlappedCall::Finished(outcome) && overlapped_.Transferred() == count)
+        return true;
+    if (outcome == OverlappedCall::Outcome::kCancelled) {
+        Fail(Failure::kTimedOut);
+    } else {
+        const DWORD error = GetLastError();
+        const bool gone = outcome == OverlappedCall::Outcome::kFailed &&
+                          (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+                           error == ERROR_PIPE_NOT_CONNECTED);
+        Fail(gone ? Failure::kPeerGone : Failure::kWriteFailed);
+    }
+    return false;
 }

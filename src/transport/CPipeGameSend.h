@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +14,17 @@
 // Virtual members without a base class are deliberate: the owner may be handed a stand-in.
 class CPipeGameSend {
   public:
+    // Why the latest Send that returned 0 wrote nothing, or not all of its frame.
+    enum class Failure {
+        kNone,
+        kNotBound,    // no pipe or cipher bound, or the binding's frame was cut earlier
+        kTooLong,     // a length outside 0..kMaxMessageLen, or null data
+        kNoMemory,    // no room for the cipher text
+        kTimedOut,    // a write stayed pending past the send bound (kSendBoundMs)
+        kPeerGone,    // the peer's end is closed
+        kWriteFailed, // the write failed for another reason
+    };
+
     CPipeGameSend() = default;
     CPipeGameSend(const CPipeGameSend&) = delete;
     CPipeGameSend& operator=(const CPipeGameSend&) = delete;
@@ -28,8 +40,13 @@ class CPipeGameSend {
     // after part of it went out): the peer would read the next head as the rest of this body, so
     // no frame follows on this binding. The owner ends the channel then; Init starts afresh.
     bool Cut() const { return cut_; }
+    // Read by the sending thread right after its failed Send; another thread's send may have
+    // written it since.
+    Failure LastFailure() const { return failure_.load(); }
 
   private:
+    // Sets the latest failure and returns 0, the failed Send's result.
+    int32_t Fail(Failure failure);
     bool Write(const void* bytes, DWORD count);
     // Room for a body of len bytes; null when memory runs out.
     uint8_t* BodyRoom(int32_t len);
@@ -43,4 +60,5 @@ class CPipeGameSend {
     OverlappedCall overlapped_;
     CEncryptBase* cipher_ = nullptr;
     bool cut_ = false;
+    std::atomic<Failure> failure_{Failure::kNone};
 };

@@ -72,9 +72,10 @@ connect=$(printf '%s\n' "$connect" | sed "s/$readme_pipe/$pipe/")
 wait "$server_pid" || { echo "the server failed:"; cat "$work/serve.out" "$work/serve.err"; exit 1; }
 server_pid=
 
-# What the peer printed, after what unzip and reg printed before it.
-printed=$(sed -n '/^pipe /,$p' "$work/serve.out")
-expected=$(printf 'pipe %s\nconnected\nrecv 5 hello\ndisconnected' "$pipe")
+# What the peer printed, after what unzip and reg printed before it; the client's process id
+# differs every time.
+printed=$(sed -n '/^pipe /,$p' "$work/serve.out" | sed 's/^peer process [0-9][0-9]*$/peer process ID/')
+expected=$(printf 'pipe %s\npeer process ID\nconnected\nrecv 5 hello\ndisconnected' "$pipe")
 if [ "$printed" != "$expected" ]; then
     echo "the server printed:"; cat "$work/serve.out"; echo "and not:"; echo "$expected"; exit 1
 fi

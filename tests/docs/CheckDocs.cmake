@@ -30,11 +30,16 @@ foreach(text ${texts})
     endif()
 endforeach()
 
-# Result codes: each constant of the header has its row, with its number, in the code table.
+# Result codes and causes: each constant of the header's code enumeration has its row, with its
+# number, in the code table or the cause table.
 file(STRINGS ${TOP}/include/VexlorProcMsgHelper.h codes
-     REGEX "^const ProcMsgResult ProcMsg[A-Za-z]+ = [0-9]+;")
+     REGEX "^    ProcMsg[A-Za-z]+ = [0-9]+,?( |$)")
+list(LENGTH codes codeCount)
+if(codeCount LESS 27)
+    list(APPEND gaps "found only ${codeCount} result codes in the header: the search no longer sees them")
+endif()
 foreach(line ${codes})
-    string(REGEX REPLACE "^const ProcMsgResult (ProcMsg[A-Za-z]+) = ([0-9]+);.*" "\\1;\\2" code "${line}")
+    string(REGEX REPLACE "^    (ProcMsg[A-Za-z]+) = ([0-9]+).*" "\\1;\\2" code "${line}")
     list(GET code 0 name)
     list(GET code 1 value)
     string(FIND "${page}" "| ${value} | `${name}` |" at)

@@ -23,18 +23,51 @@ namespace {
 
 const char kDll[] = "VexlorProcMsgHelper.dll";
 
+// The exports in ordinal order, from ordinal 1: the four of the objects, then the flat API.
+const char* const kExports[] = {
+    "CreateServerProcMsgObject",
+    "CreateClientProcMsgObject",
+    "ReleaseServerProcMsgObject",
+    "ReleaseClientProcMsgObject",
+    "ProcMsgResultText",
+    "ProcMsgServerInit",
+    "ProcMsgServerCreatePipe",
+    "ProcMsgServerWaitConnect",
+    "ProcMsgServerClosePipe",
+    "ProcMsgServerIsConnected",
+    "ProcMsgServerSendData",
+    "ProcMsgServerAddCallbacks",
+    "ProcMsgServerRemoveCallbacks",
+    "ProcMsgServerFireConnected",
+    "ProcMsgServerFireConnectFailed",
+    "ProcMsgServerFireReceive",
+    "ProcMsgServerFireDisconnected",
+    "ProcMsgServerLastCause",
+    "ProcMsgServerClientProcessId",
+    "ProcMsgClientInit",
+    "ProcMsgClientConnect",
+    "ProcMsgClientClosePipe",
+    "ProcMsgClientIsConnected",
+    "ProcMsgClientSendData",
+    "ProcMsgClientAddCallbacks",
+    "ProcMsgClientRemoveCallbacks",
+    "ProcMsgClientLastCause",
+    "ProcMsgClientServerProcessId",
+};
+constexpr int kExportCount = int(sizeof kExports / sizeof kExports[0]);
+
 TEST(DllExportTest, EachFunctionIsExportedByNameAndByItsOrdinal) {
     HMODULE dll = LoadLibraryA(kDll);
     ASSERT_NE(dll, nullptr);
-    const char* names[] = {"CreateServerProcMsgObject", "CreateClientProcMsgObject",
-                           "ReleaseServerProcMsgObject", "ReleaseClientProcMsgObject"};
-    for (int ordinal = 1; ordinal <= 4; ++ordinal) {
-        SCOPED_TRACE(names[ordinal - 1]);
-        FARPROC byName = GetProcAddress(dll, names[ordinal - 1]);
+    std::string expectedOrdinals;
+    for (int ordinal = 1; ordinal <= kExportCount; ++ordinal) {
+        SCOPED_TRACE(kExports[ordinal - 1]);
+        FARPROC byName = GetProcAddress(dll, kExports[ordinal - 1]);
         EXPECT_NE(byName, nullptr);
         EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), byName);
+        expectedOrdinals += std::to_string(ordinal) + " ";
     }
-    EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(5)), nullptr);
+    EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(kExportCount + 1)), nullptr);
 
     const auto* base = reinterpret_cast<const uint8_t*>(dll);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -45,15 +78,15 @@ TEST(DllExportTest, EachFunctionIsExportedByNameAndByItsOrdinal) {
     const auto* exports =
         reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
     EXPECT_STREQ(reinterpret_cast<const char*>(base + exports->Name), kDll);
-    // Exactly ordinals 1 to 4 lead to code. GNU ld starts the table at ordinal 1; lld 14 starts
-    // it at 0 and leaves that slot empty, which no import can name.
+    // Exactly the listed ordinals lead to code. GNU ld starts the table at ordinal 1; lld 14
+    // starts it at 0 and leaves that slot empty, which no import can name.
     const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
     std::string used;
     for (DWORD i = 0; i < exports->NumberOfFunctions; ++i)
         if (functions[i] != 0)
             used += std::to_string(exports->Base + i) + " ";
-    EXPECT_EQ(used, "1 2 3 4 ");
-    EXPECT_EQ(exports->NumberOfNames, 4u);
+    EXPECT_EQ(used, expectedOrdinals);
+    EXPECT_EQ(exports->NumberOfNames, DWORD(kExportCount));
     FreeLibrary(dll);
 }
 

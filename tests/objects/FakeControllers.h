@@ -20,6 +20,9 @@ struct FakeControllerLog {
     int32_t connected = 0;
     int32_t connectResult = 1;
     int32_t waitResult = 1;
+    // The finer cause a failing SendData, WaitConnect or Connect gives, and the peer's process.
+    int32_t cause = 0;
+    uint32_t peerProcessId = 0;
 
     std::vector<std::string> calls;
     std::string lastPath;
@@ -76,9 +79,18 @@ class FakeServerController : public CServerProcMsgController {
     int32_t SendData(int32_t length, const uint8_t* data) override {
         Log().lastSendLength = length;
         Log().lastSendData = data;
-        return Log().sendResult;
+        return Failing(Log().sendResult);
     }
-    int32_t WaitConnect() override { return Log().waitResult; }
+    int32_t WaitConnect() override { return Failing(Log().waitResult); }
+    uint32_t PeerProcessId() override { return Log().peerProcessId; }
+    // Sets the cause when result is a failure, as the real controllers do.
+    int32_t Failing(int32_t result) {
+        if (!result)
+            Explain(Log().cause);
+        return result;
+    }
+    // The cause of a failure about to be reported.
+    void Explain(int32_t cause) { lastCause.store(cause); }
     void ClosePipe() override { Log().Note("S", id_, "ClosePipe"); }
     int32_t IsConnected() override { return Log().connected; }
 
@@ -113,11 +125,16 @@ class FakeClientController : public CClientProcMsgController {
     int32_t SendData(int32_t length, const uint8_t* data) override {
         Log().lastSendLength = length;
         Log().lastSendData = data;
+        if (!Log().sendResult)
+            lastCause.store(Log().cause);
         return Log().sendResult;
     }
+    uint32_t PeerProcessId() override { return Log().peerProcessId; }
     // Reports like the real controller: the outcome reaches the face before the return.
     int32_t Connect(const char* shortName) override {
         Log().lastPath = shortName;
+        if (!Log().connectResult)
+            lastCause.store(Log().cause);
         if (eventHandler) {
             if (Log().connectResult)
                 eventHandler->OnConnected();

@@ -26,11 +26,14 @@ Bytes GreetingWith(uint8_t tail) {
     return b;
 }
 
-// What a raw client writes as its first frame, and whether the server lets it in.
+using Verdict = GreetingCheck::Verdict;
+
+// What a raw client writes as its first frame, the check's verdict, and so whether the server
+// lets it in and which cause it gives otherwise.
 struct GreetingCase {
     std::string name;
     std::function<bool(RawPipe&)> write;
-    bool passes;
+    Verdict verdict;
 };
 
 std::ostream& operator<<(std::ostream& os, const GreetingCase& c) {
@@ -39,30 +42,35 @@ std::ostream& operator<<(std::ostream& os, const GreetingCase& c) {
 
 std::vector<GreetingCase> Cases() {
     return {
-        {"Exact", [](RawPipe& p) { return p.WriteFrame(GreetingBytes()); }, true},
-        {"WithZero", [](RawPipe& p) { return p.WriteFrame(GreetingWith(0)); }, true},
-        {"WithNonZero", [](RawPipe& p) { return p.WriteFrame(GreetingWith('!')); }, false},
+        {"Exact", [](RawPipe& p) { return p.WriteFrame(GreetingBytes()); }, Verdict::kGreeted},
+        {"WithZero", [](RawPipe& p) { return p.WriteFrame(GreetingWith(0)); }, Verdict::kGreeted},
+        {"WithNonZero", [](RawPipe& p) { return p.WriteFrame(GreetingWith('!')); },
+         Verdict::kWrongGreeting},
         {"Prefix",
          [](RawPipe& p) {
              return p.WriteFrame(Bytes(kHandshakeGreeting, kHandshakeGreeting + 11));
          },
-         false},
+         Verdict::kWrongGreeting},
         {"FirstCharOnly", [](RawPipe& p) { return p.WriteFrame(Bytes(1, GreetingBytes()[0])); },
-         false},
+         Verdict::kWrongGreeting},
         {"OtherKeyPhrase",
-         [](RawPipe& p) { return p.WriteFrame(GreetingBytes(), "not the key phrase!!"); }, false},
-        {"HeadAnnouncing0", [](RawPipe& p) { return p.WriteHead(0); }, false},
-        {"BodyOf8", [](RawPipe& p) { return p.WriteHead(8) && p.Write(Bytes(8, 0x41)); }, false},
-        {"HeadAnnouncing65537", [](RawPipe& p) { return p.WriteHead(65537); }, false},
-        {"HeadAnnouncing0x80000000", [](RawPipe& p) { return p.WriteHead(0x80000000u); }, false},
+         [](RawPipe& p) { return p.WriteFrame(GreetingBytes(), "not the key phrase!!"); },
+         Verdict::kWrongGreeting},
+        {"HeadAnnouncing0", [](RawPipe& p) { return p.WriteHead(0); }, Verdict::kWrongGreeting},
+        {"BodyOf8", [](RawPipe& p) { return p.WriteHead(8) && p.Write(Bytes(8, 0x41)); },
+         Verdict::kWrongGreeting},
+        {"HeadAnnouncing65537", [](RawPipe& p) { return p.WriteHead(65537); },
+         Verdict::kWrongGreeting},
+        {"HeadAnnouncing0x80000000", [](RawPipe& p) { return p.WriteHead(0x80000000u); },
+         Verdict::kWrongGreeting},
         {"AnotherMessageFirst",
          [](RawPipe& p) {
              return p.WriteFrame({1, 2, 3});
          },
-         false},
+         Verdict::kWrongGreeting},
         // These two wait out the check's 5000 ms read.
-        {"Nothing", [](RawPipe&) { return true; }, false},
-        {"HeadOnly", [](RawPipe& p) { return p.WriteHead(24); }, false},
+        {"Nothing", [](RawPipe&) { return true; }, Verdict::kNoGreeting},
+        {"HeadOnly", [](RawPipe& p) { return p.WriteHead(24); }, Verdict::kNoGreeting},
     };
 }
 
@@ -78,7 +86,7 @@ TEST_P(GreetingTest, VerifyGreetingJudgesTheFirstFrame) {
     ASSERT_TRUE(GetParam().write(client));
     CSymmetryCrypt cipher;
     const UniqueEvent event = UniqueEvent::Manual();
-    EXPECT_EQ(VerifyGreeting(server.Handle(), event.Get(), &cipher), GetParam().passes);
+    EXPECT_EQ(VerifyGreeting(server.Handle(), event.Get(), &cipher), GetParam().verdict);
 }
 
 TEST_P(GreetingTest, TheServerReportsTheVerdictToItsOwner) {
@@ -89,7 +97,7 @@ TEST_P(GreetingTest, TheServerReportsTheVerdictToItsOwner) {
     ASSERT_TRUE(s.PumpUntilOutcome(2 * kWaitMs));
     const ServerHandler& events = s.events;
     CPipeServer& server = s.server;
-    if (GetParam().passes) {
+    if (GetParam().verdict == Verdict::kGreeted) {
         EXPECT_EQ(events.connected, 1);
         EXPECT_EQ(texts.Count("tormek ShakeHand Succ!"), 1);
         EXPECT_EQ(server.IsConnected(), 1);
@@ -97,6 +105,9 @@ TEST_P(GreetingTest, TheServerReportsTheVerdictToItsOwner) {
         EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgConnectFailed});
         EXPECT_EQ(texts.Count("tormek ShakeHand failed!"), 1);
         EXPECT_EQ(server.IsConnected(), 0);
+        EXPECT_EQ(server.LastCause(), GetParam().verdict == Verdict::kWrongGreeting
+                                          ? ProcMsgGreetingRefused
+                                          : ProcMsgGreetingMissing);
         EXPECT_TRUE(PumpUntil([&] { return client.PeerGone(); }, kWaitMs)) << "refused";
     }
 }
@@ -112,7 +123,7 @@ TEST(GreetingTest, WithoutACipherNothingPasses) {
     RawPipe client = RawPipe::Open(name.path);
     ASSERT_TRUE(client.WriteFrame(GreetingBytes()));
     const UniqueEvent event = UniqueEvent::Manual();
-    EXPECT_FALSE(VerifyGreeting(server.Handle(), event.Get(), nullptr));
+    EXPECT_EQ(VerifyGreeting(server.Handle(), event.Get(), nullptr), Verdict::kWrongGreeting);
 }
 
 } // namespace

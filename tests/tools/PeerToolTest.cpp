@@ -221,7 +221,8 @@ TEST_F(PeerPair, QuietPrintsOnlyReceivedMessages) {
 TEST(PeerTool, ConnectToAMissingPipeFailsWithTwelve) {
     ToolProcess client(kTool, "connect _p_0");
     EXPECT_EQ(client.WaitExit(kWaitMs), 1);
-    EXPECT_EQ(client.Lines(), std::vector<std::string>{"failed 12 ProcMsgNoSuchPipe"});
+    EXPECT_EQ(client.Lines(), std::vector<std::string>{"failed 12 ProcMsgNoSuchPipe: no such "
+                                                       "pipe, or no free instance of it in time"});
 }
 
 TEST(PeerTool, QuietServerStillNamesItsPipe) {
@@ -237,9 +238,15 @@ TEST(PeerTool, LaunchesTheExampleGameHostAndTalksToIt) {
     EXPECT_EQ(server.WaitExit(40000), 0) << server.Errors();
     // The game host may share the output; its own lines start with "game: ".
     const std::vector<std::string> lines = WithoutPrefix(server.Lines(), "game: ");
-    ASSERT_EQ(lines.size(), 5u) << server.Errors();
+    ASSERT_EQ(lines.size(), 6u) << server.Errors();
     EXPECT_EQ(lines[0].compare(0, 8, "pipe _p_"), 0);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+    // The game's own process, another than the peer's.
+    const std::string peer = "peer process ";
+    ASSERT_EQ(lines[1].compare(0, peer.size(), peer), 0) << lines[1];
+    const unsigned long game = std::stoul(lines[1].substr(peer.size()));
+    EXPECT_NE(game, 0u);
+    EXPECT_NE(game, GetCurrentProcessId());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
               (std::vector<std::string>{"connected", "recv 19 hello from the game",
                                         "recv 15 game got \"ping\"", "disconnected"}));
 }

@@ -4,8 +4,10 @@
 
 class ChannelEvents {
   public:
-    virtual void Connected() = 0;
-    virtual void ConnectFailed(ProcMsgResult code) = 0;
+    // peerProcessId: the process at the other end, 0 when the system cannot tell.
+    virtual void Connected(uint32_t peerProcessId) = 0;
+    // cause: the object's finer account of code.
+    virtual void ConnectFailed(ProcMsgResult code, ProcMsgResult cause) = 0;
     virtual void Disconnected() = 0;
     virtual void Received(int32_t length, const void* data) = 0;
 

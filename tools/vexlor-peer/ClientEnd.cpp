@@ -1,7 +1,9 @@
 #include "ClientEnd.h"
 
 ClientEnd::ClientEnd(ChannelEvents& events)
-    : ObjectEnd(events, CreateClientProcMsgObject(), &ReleaseClientProcMsgObject) {}
+    : ObjectEnd(
+          events, CreateClientProcMsgObject(),
+          {&ReleaseClientProcMsgObject, &ProcMsgClientLastCause, &ProcMsgClientServerProcessId}) {}
 
 bool ClientEnd::Open(const char* pipeName) {
     IClientProcMsgObject* client = Initialised();

@@ -20,8 +20,14 @@ void PrintLine(FILE* stream, const std::string& line) {
     std::fflush(stream);
 }
 
-std::string CodeText(ProcMsgResult code) {
-    return std::to_string(code) + " " + ResultName(code);
+// "12 ProcMsgNoSuchPipe: no such pipe, ...", or with a finer cause
+// "4 ProcMsgConnectFailed (15 ProcMsgGreetingRefused: greeting refused: ...)".
+std::string CodeText(ProcMsgResult code, ProcMsgResult cause) {
+    std::string text = std::to_string(code) + " " + ResultName(code);
+    if (cause == ProcMsgOk || cause == code)
+        return text + ": " + ProcMsgResultText(code);
+    return text + " (" + std::to_string(cause) + " " + ResultName(cause) + ": " +
+           ProcMsgResultText(cause) + ")";
 }
 
 void DispatchQueuedMessages() {
@@ -51,7 +57,7 @@ std::unique_ptr<ChannelEnd> PeerLoop::OpenServer() {
     std::unique_ptr<ServerEnd> server(new ServerEnd(*this));
     const ProcMsgResult created = server->Open();
     if (created != ProcMsgOk) {
-        ConnectFailed(created);
+        ConnectFailed(created, server->LastCause());
         return server;
     }
     if (!options_.quiet || options_.launch.empty())
@@ -116,7 +122,7 @@ void PeerLoop::SendLine(ChannelEnd& end, const std::string& line) {
         end.Send(int32_t(bytes.size()), bytes.empty() ? &kNothing : bytes.data());
     if (sent != ProcMsgOk) {
         PrintLine(stderr, "vexlor-peer: message of " + std::to_string(bytes.size()) +
-                              " bytes not sent: " + CodeText(sent));
+                              " bytes not sent: " + CodeText(sent, end.LastCause()));
         lineLost_ = true;
     }
 }
@@ -131,13 +137,15 @@ void PeerLoop::Finish(int exitCode) {
     exitCode_ = exitCode;
 }
 
-void PeerLoop::Connected() {
+void PeerLoop::Connected(uint32_t peerProcessId) {
     connected_ = true;
+    // Before "connected", which scripts wait for: the peer's process is known by then.
+    Status("peer process " + std::to_string(peerProcessId));
     Status("connected");
 }
 
-void PeerLoop::ConnectFailed(ProcMsgResult code) {
-    Status("failed " + CodeText(code));
+void PeerLoop::ConnectFailed(ProcMsgResult code, ProcMsgResult cause) {
+    Status("failed " + CodeText(code, cause));
     Finish(1);
 }
 

@@ -27,8 +27,8 @@ class PeerLoop : private ChannelEvents {
     void Status(const std::string& line) const;
     void Finish(int exitCode);
 
-    void Connected() override;
-    void ConnectFailed(ProcMsgResult code) override;
+    void Connected(uint32_t peerProcessId) override;
+    void ConnectFailed(ProcMsgResult code, ProcMsgResult cause) override;
     void Disconnected() override;
     void Received(int32_t length, const void* data) override;
 

@@ -28,6 +28,34 @@ const char* ResultName(ProcMsgResult code) {
         return "ProcMsgNoSuchPipe";
     case ProcMsgOpenPipeFailed:
         return "ProcMsgOpenPipeFailed";
+    case ProcMsgConnectTimedOut:
+        return "ProcMsgConnectTimedOut";
+    case ProcMsgGreetingRefused:
+        return "ProcMsgGreetingRefused";
+    case ProcMsgGreetingMissing:
+        return "ProcMsgGreetingMissing";
+    case ProcMsgConnectError:
+        return "ProcMsgConnectError";
+    case ProcMsgNoWindow:
+        return "ProcMsgNoWindow";
+    case ProcMsgNoThread:
+        return "ProcMsgNoThread";
+    case ProcMsgNoMemory:
+        return "ProcMsgNoMemory";
+    case ProcMsgTooLong:
+        return "ProcMsgTooLong";
+    case ProcMsgNotConnected:
+        return "ProcMsgNotConnected";
+    case ProcMsgPeerGone:
+        return "ProcMsgPeerGone";
+    case ProcMsgSendTimedOut:
+        return "ProcMsgSendTimedOut";
+    case ProcMsgWriteFailed:
+        return "ProcMsgWriteFailed";
+    case ProcMsgPipeBusy:
+        return "ProcMsgPipeBusy";
+    case ProcMsgServerOtherUser:
+        return "ProcMsgServerOtherUser";
     }
     return "unknown";
 }

@@ -1,4 +1,4 @@
-// The header's name of a result code, for messages people read.
+// The header's name of a result code or cause, for messages people read.
 #pragma once
 #include "VexlorProcMsgHelper.h"
 

@@ -1,7 +1,9 @@
 #include "ServerEnd.h"
 
 ServerEnd::ServerEnd(ChannelEvents& events)
-    : ObjectEnd(events, CreateServerProcMsgObject(), &ReleaseServerProcMsgObject) {}
+    : ObjectEnd(
+          events, CreateServerProcMsgObject(),
+          {&ReleaseServerProcMsgObject, &ProcMsgServerLastCause, &ProcMsgServerClientProcessId}) {}
 
 ProcMsgResult ServerEnd::Open() {
     IServerProcMsgObject* server = Initialised();
