@@ -53,8 +53,11 @@ ProcMsgResult CPipeClient::OpenPipe(const char* path) {
     };
     // A free instance, the usual case, opens without a wait for it. Only when the open fails does
     // the wait come, as it would have before the open: a missing pipe still fails with 12.
-    if (!open() && !WaitNamedPipeA(path, NMPWAIT_USE_DEFAULT_WAIT))
-        return ProcMsgNoSuchPipe;
+    if (!open()) {
+        const bool busy = GetLastError() == ERROR_PIPE_BUSY;
+        if (!WaitNamedPipeA(path, NMPWAIT_USE_DEFAULT_WAIT))
+            return busy ? ProcMsgPipeBusy : ProcMsgNoSuchPipe;
+    }
     const ULONGLONG deadline = GetTickCount64() + kClientBusyWaitMs;
     while (!pipe.Valid() && !open()) {
         if (GetLastError() != ERROR_PIPE_BUSY)

@@ -388,6 +388,7 @@ TEST(DllWindowRefusalTest, WithoutTheirWindowsWaitConnectAndConnectFailAndSaySo)
         const WindowRefusal refuse("VexlorProcPipeServer");
         EXPECT_EQ(server->WaitConnect(), 0);
     }
+    EXPECT_EQ(library.ServerLastCause(server), ProcMsgNoWindow);
     IClientProcMsgObject* client = library.CreateClient();
     client->Init();
     client->AddEvent(&observer);
@@ -396,6 +397,9 @@ TEST(DllWindowRefusalTest, WithoutTheirWindowsWaitConnectAndConnectFailAndSaySo)
         EXPECT_EQ(client->Connect(name), 0);
     }
     EXPECT_EQ(observer.clientFailures, std::vector<ProcMsgResult>{ProcMsgTransportMissing});
+    EXPECT_EQ(library.ClientLastCause(client), ProcMsgNoWindow);
+    EXPECT_STREQ(library.ResultText(ProcMsgNoWindow),
+                 "no hidden window could be made on this thread");
     EXPECT_EQ(client->IsConnected(), 0);
     PumpFor(200);
     EXPECT_EQ(observer.serverOutcomes, 0);

@@ -55,8 +55,13 @@ TEST_F(ClientTest, FailuresAreReportedBeforeConnectReturns) {
     events.failed.clear();
     EXPECT_EQ(client.Connect(name.shortName.c_str()), 0); // no such pipe
     EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgNoSuchPipe});
+    EXPECT_EQ(client.LastCause(), ProcMsgNoSuchPipe);
     EXPECT_EQ(events.connected, 0);
     EXPECT_EQ(client.IsConnected(), 0);
+    const uint8_t byte = 1;
+    EXPECT_EQ(client.SendData(1, &byte), 0);
+    EXPECT_EQ(client.LastCause(), ProcMsgNotConnected);
+    EXPECT_EQ(client.PeerProcessId(), 0u);
 }
 
 TEST_F(ClientTest, WithoutADeliveryWindowConnectFailsWith11AndLetsThePipeGo) {
@@ -101,6 +106,7 @@ TEST_F(ClientTest, AServerOfAnotherUserHearsNothing) {
     client.SetServerCheck([](HANDLE) { return false; });
     EXPECT_EQ(client.Connect(name.shortName.c_str()), 0);
     EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgOpenPipeFailed});
+    EXPECT_EQ(client.LastCause(), ProcMsgServerOtherUser);
     EXPECT_EQ(events.connected, 0);
     EXPECT_EQ(client.IsConnected(), 0);
     EXPECT_TRUE(PumpUntil([&] { return server.PeerGone(); }, kWaitMs)) << "the handle was closed";
@@ -123,6 +129,7 @@ TEST_F(ClientTest, APipeHeldByAnotherClientIsGivenUpWithinTheBound) {
     EXPECT_EQ(client.Connect(name.shortName.c_str()), 0);
     EXPECT_LT(GetTickCount64() - start, kClientBusyWaitMs + 1000u);
     EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgNoSuchPipe});
+    EXPECT_EQ(client.LastCause(), ProcMsgPipeBusy);
 }
 
 TEST_F(ClientTest, ClosePipeDisconnectsAtOnceAndReportsFromTheMessageLoop) {
@@ -180,11 +187,13 @@ TEST_F(ClientTest, ALongShortNameIsCutToThePathBuffer) {
 
 TEST_F(ClientTest, TheServerGoingAwayIsReportedAndTheClientStaysConnected) {
     ConnectToRawServer();
+    EXPECT_EQ(client.PeerProcessId(), GetCurrentProcessId()) << "the raw server is this process";
     server.Close();
     ASSERT_TRUE(PumpUntil([&] { return events.disconnected > 0; }, kWaitMs));
     EXPECT_EQ(client.IsConnected(), 1);
     const uint8_t byte = 1;
     EXPECT_EQ(client.SendData(1, &byte), 0);
+    EXPECT_EQ(client.LastCause(), ProcMsgPeerGone);
 }
 
 } // namespace

@@ -158,10 +158,15 @@ TEST_F(ServerTest, AClientThatOpenedBeforeTheWaitIsGreetedLikeAnyOther) {
 
 TEST_F(ServerTest, APeerThatGoesIsReportedAndTheServerStaysConnectedUntilClosePipe) {
     ConnectRawClient();
+    EXPECT_EQ(server.PeerProcessId(), GetCurrentProcessId()) << "the raw client is this process";
     peer.Close();
     ASSERT_TRUE(PumpUntil([&] { return events.disconnected > 0; }, kWaitMs));
     EXPECT_EQ(server.IsConnected(), 1);
+    const uint8_t byte = 1;
+    EXPECT_EQ(server.SendData(1, &byte), 0);
+    EXPECT_EQ(server.LastCause(), ProcMsgPeerGone);
     server.ClosePipe();
+    EXPECT_EQ(server.PeerProcessId(), 0u);
     EXPECT_EQ(server.IsConnected(), 0);
     PumpFor(100);
     EXPECT_EQ(events.disconnected, 1);
@@ -310,6 +315,7 @@ TEST_F(ServerTest, NoClientWithin30000MsFailsWith4) {
     CreateAndWait();
     ASSERT_TRUE(subject.PumpUntilOutcome(kConnectWaitMs + kWaitMs));
     EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgConnectFailed});
+    EXPECT_EQ(server.LastCause(), ProcMsgConnectTimedOut);
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);
 }
 

@@ -110,8 +110,10 @@ TEST_F(SenderTest, EachFrameIsAHeadMessageThenABodyThatDecryptsToTheMessage) {
 TEST_F(SenderTest, RefusesWhatThePeerCouldNotReadWithoutWriting) {
     Bytes big(kMaxMessageLen + 1);
     EXPECT_EQ(0, sender.Send(kMaxMessageLen + 1, big.data()));
+    EXPECT_EQ(sender.LastFailure(), CPipeGameSend::Failure::kTooLong);
     EXPECT_EQ(0, sender.Send(-1, big.data()));
     EXPECT_EQ(0, sender.Send(3, nullptr));
+    EXPECT_EQ(sender.LastFailure(), CPipeGameSend::Failure::kTooLong);
     EXPECT_EQ(BytesWaiting(), 0u);
 }
 
@@ -119,6 +121,7 @@ TEST_F(SenderTest, UnboundOrInvalidHandleSendsNothing) {
     const uint8_t msg[3] = {1, 2, 3};
     sender.Close();
     EXPECT_EQ(0, sender.Send(3, msg));
+    EXPECT_EQ(sender.LastFailure(), CPipeGameSend::Failure::kNotBound);
     EXPECT_EQ(BytesWaiting(), 0u);
 
     HANDLE invalid = INVALID_HANDLE_VALUE;
@@ -149,6 +152,7 @@ TEST_F(SenderTest, PeerThatNeverReadsFailsTheSendWithinTheBound) {
     EXPECT_EQ(0, sender.Send(kMaxMessageLen, msg.data()));
     const ULONGLONG elapsed = GetTickCount64() - start;
     EXPECT_LT(elapsed, kSendBoundMs + 3000u);
+    EXPECT_EQ(sender.LastFailure(), CPipeGameSend::Failure::kTimedOut);
     // The head went out, the body did not: the frame is cut and no frame may follow it.
     EXPECT_TRUE(sender.Cut());
     const DWORD waiting = BytesWaiting();
