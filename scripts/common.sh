@@ -1,11 +1,13 @@
 # Sourced by the scripts: the project's top folder and one way to configure and build a preset.
 # shellcheck shell=bash
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-# VEXLOR_JOBS caps the parallel jobs on a machine shared with other work.
-jobs=${VEXLOR_JOBS:-$(nproc)}
+# Two jobs more than cores: the cores are shared among the runnable threads, so on cores shared
+# with other work a build with only as many jobs as cores gets less of them. VEXLOR_JOBS caps
+# the parallel jobs on a machine shared with other work.
+jobs=${VEXLOR_JOBS:-$(($(nproc) + 2))}
 
 # vexlor_build PRESET LOG [cmake configure options...] [-- targets...]: configures and builds
-# PRESET with -j from nproc, output to LOG; on failure prints the errors and the log's name.
+# PRESET with -j $jobs, output to LOG; on failure prints the errors and the log's name.
 # Set VEXLOR_BINARY_DIR to build somewhere else than the preset's folder.
 vexlor_build() {
     local preset=$1 log=$2

@@ -28,6 +28,14 @@ template <class Face> class ObjectRegistry {
         return objects_.size() != before;
     }
 
+    // The pointer is only compared, never followed.
+    bool Contains(const Face* object) const {
+        for (const Face* entry : objects_)
+            if (entry == object)
+                return true;
+        return false;
+    }
+
     // Hands every entry to tearDown in creation order, then empties the list.
     template <class TearDown> void TearDownAll(TearDown tearDown) {
         for (Face* object : objects_)

@@ -40,6 +40,13 @@ void CClientProcMsgObject::RemoveEvent(IClientProcMsgObjectEventHandler* handler
     observers.Remove(handler);
 }
 
+bool CClientProcMsgObject::PutOffRelease(void (*whenIdle)(void* face)) {
+    if (!observers.Calling())
+        return false;
+    observers.Silence(whenIdle, static_cast<IClientProcMsgObject*>(this));
+    return true;
+}
+
 void CClientProcMsgObject::Uninit() {
     controller.Uninit();
     observers.Clear();

@@ -87,6 +87,13 @@ void CServerProcMsgObject::FireDisconnected() {
     observers.FireDisconnected(this);
 }
 
+bool CServerProcMsgObject::PutOffRelease(void (*whenIdle)(void* face)) {
+    if (!observers.Calling())
+        return false;
+    observers.Silence(whenIdle, static_cast<IServerProcMsgObject*>(this));
+    return true;
+}
+
 void CServerProcMsgObject::Uninit() {
     controller.Uninit();
     observers.Clear();

@@ -41,6 +41,11 @@ class CServerProcMsgObject final : public IServerProcMsgObject,
     // Tears down the controller and forgets the observers without telling them.
     void Uninit();
 
+    // The library's release of this object. False when no observer call of it is in progress:
+    // the teardown may go ahead. Otherwise the teardown must wait: no observer is called any
+    // more, and whenIdle(the object's face) runs once the outermost call has returned.
+    bool PutOffRelease(void (*whenIdle)(void* face));
+
     // What the flat API adds to the interface: observers as callbacks, the cause of the latest
     // failure, and the peer's process id (0 without a connection).
     int32_t AddCallbacks(const ProcMsgServerCallbacks* callbacks);

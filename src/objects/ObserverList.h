@@ -48,15 +48,31 @@ template <class Handler> class ObserverList {
     }
 
     // Calls call(handler) for every entry that is active when the walk reaches it, including
-    // entries appended during the walk, then purges.
+    // entries appended during the walk, then purges. A silenced list calls nobody.
     template <class Call> void Dispatch(Call call) {
         ++walks_;
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        for (auto it = entries_.begin(); it != entries_.end() && !silenced_; ++it) {
             if (it->active)
                 call(it->handler);
         }
         --walks_;
         Purge();
+        if (walks_ == 0 && whenIdle_) {
+            const auto whenIdle = whenIdle_;
+            whenIdle_ = nullptr;
+            whenIdle(whenIdleArg_);
+        }
+    }
+
+    // Whether an observer call is in progress, perhaps with others nested inside it.
+    bool Calling() const { return walks_ > 0; }
+
+    // No observer is called from now on, not even by a walk in progress; whenIdle(arg) runs as
+    // the outermost walk in progress ends (it must not destroy the list's owner).
+    void Silence(void (*whenIdle)(void*), void* arg) {
+        silenced_ = true;
+        whenIdle_ = whenIdle;
+        whenIdleArg_ = arg;
     }
 
     // The four events, each with the object pointer first.
@@ -86,5 +102,8 @@ template <class Handler> class ObserverList {
   private:
     std::list<ObserverEntry<Handler>> entries_;
     int walks_ = 0;
+    bool silenced_ = false;
+    void (*whenIdle_)(void*) = nullptr;
+    void* whenIdleArg_ = nullptr;
     const char* nullText_;
 };

@@ -273,22 +273,29 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
         if (connected)
             DisconnectNamedPipe(pipe); // the refused client sees the break now
     }
+    // Once posted is set the host may complete the attempt and free the record (a message that
+    // anybody posted to the window can come before this one's): what the post needs is taken
+    // first.
+    const HWND window = a.window;
+    const WPARAM server = reinterpret_cast<WPARAM>(a.server);
+    const HANDLE stop = a.stop;
     a.accepted = greeted;
     a.cause = greeted ? ProcMsgOk : cause;
     a.posted.store(true);
     // Waits for room in a full queue: the attempt's outcome must reach the host. Stopped while
     // waiting, the attempt was ended by the host and reports nothing.
-    WindowPost::WhenRoom(a.window, WM_PIPE_CONNECT_DONE, reinterpret_cast<WPARAM>(a.server), 0,
-                         a.stop);
+    WindowPost::WhenRoom(window, WM_PIPE_CONNECT_DONE, server, 0, stop);
     return 1;
 }
 
 LRESULT CALLBACK CPipeServer::PipeServerWndProc(HWND hwnd, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
-    // Only this window's own controller: another process may post anything here.
-    if (message == WM_PIPE_CONNECT_DONE && wParam &&
-        reinterpret_cast<void*>(wParam) == HiddenWindow::OwnerOf(hwnd))
-        reinterpret_cast<CPipeServer*>(wParam)->OnConnectDone();
+    // Another process may post anything here: the controller is the window's own, whatever
+    // wParam says, and it completes only an attempt whose thread has posted its outcome.
+    if (message == WM_PIPE_CONNECT_DONE) {
+        if (CPipeServer* server = static_cast<CPipeServer*>(HiddenWindow::OwnerOf(hwnd)))
+            server->OnConnectDone();
+    }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 

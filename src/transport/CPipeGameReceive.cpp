@@ -24,7 +24,7 @@ struct ReceiveThreadParams {
     CPipeGameReceive* receiver;
     CEncryptBase* cipher;
     QueueBudget* budget;
-    std::atomic<bool>* brokenOwed;
+    DeliveryQueue* deliveries;
     HANDLE stop;
 };
 
@@ -38,11 +38,14 @@ bool PostWhenRoom(const ReceiveThreadParams& p, UINT message, LPARAM lParam) {
                                 p.stop);
 }
 
-// The end of the stream is never lost: one the reader could not post before it was stopped is
-// owed, and the owner delivers it once the reader has ended (StopReader).
+// The end of the stream is never lost: it is marked before it is posted, and one the reader
+// could not post before it was stopped is delivered by the owner once the reader has ended
+// (StopReader).
 void PostBroken(const ReceiveThreadParams& p, const char* text) {
-    if (IsWindow(p.window) && !PostWhenRoom(p, WM_PIPE_BROKEN, 0) && IsWindow(p.window))
-        p.brokenOwed->store(true);
+    if (IsWindow(p.window)) {
+        p.deliveries->MarkEnd();
+        PostWhenRoom(p, WM_PIPE_BROKEN, 0);
+    }
     DebugText(text);
 }
 
@@ -70,7 +73,7 @@ bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     if (windowMade)
         params = new (std::nothrow)
             ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(), this,
-                                cipher_,      &budget_,     &brokenOwed_,  nullptr};
+                                cipher_,      &budget_,     &deliveries_,  nullptr};
     if (params && reader_.Start(&ReceiveThreadProc, params, &params->stop)) {
         startFailure_ = StartFailure::kNone;
         return true;
@@ -118,59 +121,70 @@ DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
             PostBroken(p, kHeadText); // stopped while the owner was busy
             return 0;
         }
-        if (!PostWhenRoom(p, WM_PIPE_DATA, reinterpret_cast<LPARAM>(record.get()))) {
+        // Queued before it is posted: the window procedure takes only what is queued.
+        const uint8_t* queued = record.get();
+        if (!p.deliveries->Push(std::move(record))) {
+            p.budget->Give(units);
+            PostBroken(p, kDataText); // no memory to hand the message over
+            return 0;
+        }
+        if (!PostWhenRoom(p, WM_PIPE_DATA, reinterpret_cast<LPARAM>(queued))) {
+            p.deliveries->Withdraw(queued);
             p.budget->Give(units);
             PostBroken(p, kDataText); // stopped, or the window went, while the queue was full
             return 0;
         }
-        record.release(); // the window procedure frees it now
     }
 }
 
 LRESULT CALLBACK CPipeGameReceive::ReceiveWndProc(HWND hwnd, UINT message, WPARAM wParam,
                                                   LPARAM lParam) {
+    // Anyone can post here with any parameters: the receiver is the window's own, and only what
+    // its reader queued is delivered. wParam names nobody that is trusted.
+    CPipeGameReceive* receiver = static_cast<CPipeGameReceive*>(HiddenWindow::OwnerOf(hwnd));
+    if (!receiver)
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     if (message == WM_TIMER && wParam == kBrokenTimerId) {
-        // Only a timer that StopReader set: anyone can post a WM_TIMER.
-        CPipeGameReceive* owner = static_cast<CPipeGameReceive*>(HiddenWindow::OwnerOf(hwnd));
-        if (owner && owner->brokenTimer_) {
+        // Only a timer that StopReader set, and only once every queued message has been taken.
+        if (receiver->brokenTimer_ && !receiver->deliveries_.EndMarked()) {
             KillTimer(hwnd, kBrokenTimerId);
-            owner->brokenTimer_ = false;
-            owner->FireBroken();
+            receiver->brokenTimer_ = false;
+        } else if (receiver->brokenTimer_ && receiver->deliveries_.TakeEnd()) {
+            KillTimer(hwnd, kBrokenTimerId);
+            receiver->brokenTimer_ = false;
+            receiver->FireBroken();
         }
         return 0;
     }
-    CPipeGameReceive* receiver = reinterpret_cast<CPipeGameReceive*>(wParam);
-    // Any process of the desktop can post to this window: only our own reader's messages name
-    // this window's receiver, and anything else is left alone, its lParam untouched.
-    if ((message == WM_PIPE_DATA || message == WM_PIPE_BROKEN) &&
-        (!receiver || receiver != HiddenWindow::OwnerOf(hwnd)))
-        return DefWindowProcA(hwnd, message, wParam, lParam);
     if (message == WM_PIPE_DATA) {
         if (!lParam)
             return 1;
-        std::unique_ptr<uint8_t[]> record(reinterpret_cast<uint8_t*>(lParam));
+        const std::unique_ptr<uint8_t[]> record =
+            receiver->deliveries_.TakeIf(reinterpret_cast<const void*>(lParam));
+        if (!record)
+            return DefWindowProcA(hwnd, message, wParam, lParam);
         // Given back first: the handler may close the receiver.
         receiver->budget_.Give(QueueUnits(PipeDeliveryLength(record.get())));
         receiver->FireData(PipeDeliveryLength(record.get()), PipeDeliveryData(record.get()));
     } else if (message == WM_PIPE_BROKEN) {
-        receiver->FireBroken();
+        if (receiver->deliveries_.TakeEnd())
+            receiver->FireBroken();
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 void CPipeGameReceive::StopReader() {
     reader_.Join();
-    // A timer message comes only once no posted message waits in the queue: the owed end
-    // arrives after every message that the reader posted before it.
-    if (brokenOwed_.exchange(false) && window_.Exists() && !brokenTimer_)
+    // A timer message comes only once no posted message waits in the queue: an end that was not
+    // taken yet (its post still queued, or never made) arrives after every message that the
+    // reader posted before it.
+    if (deliveries_.EndMarked() && window_.Exists() && !brokenTimer_)
         brokenTimer_ = SetTimer(window_.Get(), kBrokenTimerId, 0, nullptr) != 0;
 }
 
 void CPipeGameReceive::DropQueuedDeliveries() {
-    window_.DropQueued(WM_PIPE_DATA, WM_PIPE_BROKEN, [](const MSG& msg) {
-        if (msg.message == WM_PIPE_DATA)
-            delete[] reinterpret_cast<uint8_t*>(msg.lParam);
-    });
+    window_.DropQueued(WM_PIPE_DATA, WM_PIPE_BROKEN, [](const MSG&) {});
+    deliveries_.Clear();
 }
 
 void CPipeGameReceive::Close() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "transport/CEncryptBase.h"
 #include "transport/CPipeGameReceiveEventHandler.h"
+#include "transport/DeliveryQueue.h"
 #include "transport/QueueBudget.h"
 #include "win32/HiddenWindow.h"
 #include "win32/PrivateMessages.h"
@@ -9,7 +10,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 
 // Numbers the delivery window classes of the process; the first window is number 1.
@@ -60,8 +60,8 @@ class CPipeGameReceive final {
     virtual void ClearEventHandler();
 
     // Ends the reader and waits for it; it posts WM_PIPE_BROKEN on its way out if the window
-    // exists (or, when the queue stayed full, leaves it owed, and the owed end comes from the
-    // window's timer instead). Safe to call at any time, also when no reader runs.
+    // exists (and when the queue stayed full, the end comes from the window's timer instead).
+    // Safe to call at any time, also when no reader runs.
     void StopReader();
 
   private:
@@ -74,8 +74,8 @@ class CPipeGameReceive final {
     HANDLE* pipeHandle_ = nullptr;
     UniqueEvent event_;
     QueueBudget budget_{kQueueBudgetUnits};
-    std::atomic<bool> brokenOwed_{false}; // set by a stopped reader whose end was not posted
-    bool brokenTimer_ = false;            // the owed end's timer is set
+    DeliveryQueue deliveries_;
+    bool brokenTimer_ = false; // the timer for an end not yet taken is set
     CEncryptBase* cipher_ = nullptr;
     CPipeGameReceiveEventHandler* eventHandler_ = nullptr;
     StartFailure startFailure_ = StartFailure::kNone;

@@ -6,8 +6,15 @@
 #include <cstdint>
 
 // One of the library's hidden windows with a class of its own: registers the class, creates the
-// window on the calling thread with its owner in the user data, and on Destroy destroys both.
-// Every message goes to the class's window procedure, which hands it to the owner.
+// window on the calling thread, and on Destroy destroys both.
+//
+// Any process of the desktop can find these windows, read what they hold and post or send them
+// anything. So the window holds nothing that names its owner (the owner is kept in a table of this
+// process, found by the window handle), and the class's procedure stands in front of the one given
+// to Create: it refuses the messages whose default processing would destroy the window (WM_CLOSE,
+// SC_CLOSE, WM_ENDSESSION), from anybody, the host's own thread included, and hands on to the
+// given procedure only what arrives through this thread's own queue or its own calls. What another
+// thread sends goes to DefWindowProcA alone: the library only posts to its windows.
 class HiddenWindow {
   public:
     // Whether a class of the same name, left over from an earlier window, is unregistered first.
@@ -18,8 +25,8 @@ class HiddenWindow {
     HiddenWindow(const HiddenWindow&) = delete;
     HiddenWindow& operator=(const HiddenWindow&) = delete;
 
-    // A window of class className (also its title); false when it could not be made. When the
-    // class already exists, the window still gets proc.
+    // A window of class className (also its title) whose messages go to proc; false when it
+    // could not be made.
     bool Create(const char* className, WNDPROC proc, void* owner, Earlier earlier);
     // The same with a class name formatted from a numbered format ("...%d") and ++*counter:
     // every window gets a class nobody used before.
@@ -27,11 +34,10 @@ class HiddenWindow {
                         Earlier earlier);
 
     HWND Get() const { return window_; }
-    bool Exists() const { return window_ && IsWindow(window_); }
-    // The owner given to Create, for the window procedure.
-    static void* OwnerOf(HWND window) {
-        return reinterpret_cast<void*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    }
+    // The window still exists and is this one's: a handle value can be reused by a later window.
+    bool Exists() const;
+    // The owner given to Create, for the window procedure; null for any other window.
+    static void* OwnerOf(HWND window);
 
     // Takes the messages first..last still queued for the window and hands each to drop:
     // nothing queued may outlive the window, since a later window could get its handle.
@@ -49,6 +55,8 @@ class HiddenWindow {
     void Destroy();
 
   private:
+    static LRESULT CALLBACK GuardProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
     HWND window_ = nullptr;
     char className_[kWndClassNameSize] = {};
 };

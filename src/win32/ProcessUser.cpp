@@ -1,4 +1,5 @@
 #include "win32/ProcessUser.h"
+#include "win32/SlimLock.h"
 #include "win32/UniqueHandle.h"
 
 #include <atomic>
@@ -22,7 +23,7 @@ struct KnownServer {
     DWORD pid;
     ULONGLONG started;
 };
-SRWLOCK g_knownLock = SRWLOCK_INIT;
+SlimLock g_knownLock;
 KnownServer g_knownServer{0, 0};
 
 } // namespace
@@ -57,9 +58,11 @@ bool ProcessUser::RunsAsCurrentUser(DWORD pid) {
     const bool timed = GetProcessTimes(process.Get(), &created, &exited, &kernel, &user) != 0;
     const ULONGLONG started = ULONGLONG(created.dwHighDateTime) << 32 | created.dwLowDateTime;
     if (timed) {
-        AcquireSRWLockShared(&g_knownLock);
-        const bool known = g_knownServer.pid == pid && g_knownServer.started == started;
-        ReleaseSRWLockShared(&g_knownLock);
+        bool known = false;
+        {
+            const SlimLock::Shared hold(g_knownLock);
+            known = g_knownServer.pid == pid && g_knownServer.started == started;
+        }
         if (known)
             return true;
     }
@@ -69,9 +72,8 @@ bool ProcessUser::RunsAsCurrentUser(DWORD pid) {
     const UniqueHandle owned(token);
     const bool same = OfToken(token).SameAs(OfCurrentProcess());
     if (same && timed) {
-        AcquireSRWLockExclusive(&g_knownLock);
+        const SlimLock::Exclusive hold(g_knownLock);
         g_knownServer = KnownServer{pid, started};
-        ReleaseSRWLockExclusive(&g_knownLock);
     }
     return same;
 }

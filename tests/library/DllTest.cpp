@@ -1,4 +1,5 @@
 // The DLL as a host loads it: its exports, and what loading and unloading leave behind.
+#include "ChildProcess.h"
 #include "ForgedMessages.h"
 #include "HelperWindows.h"
 #include "MessagePump.h"
@@ -13,6 +14,7 @@
 #include <tlhelp32.h>
 #include <winver.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -182,9 +184,17 @@ struct Pair {
     }
 
     void Connect() {
-        char name[32] = {};
+        Listen();
+        Join();
+    }
+
+    // The server waits for the client.
+    void Listen() {
         ASSERT_EQ(server->CreatePipe(name, sizeof name), ProcMsgOk);
         ASSERT_EQ(server->WaitConnect(), 1);
+    }
+
+    void Join() {
         ASSERT_EQ(client->Connect(name), 1);
         ASSERT_TRUE(PumpUntil([&] { return observer.serverConnected; }, 10000));
     }
@@ -207,6 +217,7 @@ struct Pair {
     Observer observer;
     IServerProcMsgObject* server;
     IClientProcMsgObject* client;
+    char name[32] = {};
 };
 
 TEST(DllObjectTest, ObserversGetThePointerTheCreateFunctionReturned) {
@@ -236,6 +247,304 @@ TEST(DllObjectTest, ForgedMessagesToThePipeWindowsDeliverNothing) {
     EXPECT_EQ(pair.observer.disconnected, 0);
     pair.Release();
 }
+
+// What another process of the desktop, or the host itself, can do to the library's windows: a
+// pair is connected, a second server waits for its client; then the windows are attacked.
+struct Attack {
+    const char* name;
+    const char* mode; // window_attacker's, or null: the host closes its own thread's windows
+    bool leak;        // the attacker also knows the objects' pointers
+};
+
+BOOL CALLBACK CloseWindow(HWND window, LPARAM) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+std::string Hex(const void* pointer) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer)));
+    return text;
+}
+
+class DllAttackTest : public ::testing::TestWithParam<Attack> {};
+
+TEST_P(DllAttackTest, ChangesNothing) {
+    const Attack& attack = GetParam();
+    {
+        ProcMsgLibrary library;
+        ASSERT_TRUE(library.Loaded());
+        Pair pair(library), waiting(library);
+        pair.Connect();
+        pair.Exchange();
+        waiting.Listen();
+        pair.observer.serverGot.clear();
+        pair.observer.clientGot.clear();
+        const int windows = LibraryWindowsOfThisProcess();
+        ASSERT_EQ(windows, 5) << "helper, two delivery windows, two server windows";
+
+        if (attack.mode) {
+            std::string command =
+                "window_attacker.exe " + std::to_string(GetCurrentProcessId()) + " " + attack.mode;
+            if (attack.leak)
+                for (const void* object :
+                     {static_cast<const void*>(pair.server), static_cast<const void*>(pair.client),
+                      static_cast<const void*>(waiting.server),
+                      static_cast<const void*>(waiting.client)})
+                    command += " " + Hex(object);
+            ChildProcess attacker;
+            ASSERT_TRUE(attacker.Start(nullptr, command));
+            // Pumping all along: what it posts and sends is handled while it runs.
+            ASSERT_TRUE(PumpUntil([&] { return attacker.Wait(0) != -1; }, 60000));
+            ASSERT_EQ(attacker.Wait(0), 0) << "the attacker found no window or failed";
+        } else {
+            EnumThreadWindows(GetCurrentThreadId(), &CloseWindow, 0);
+        }
+        PumpFor(300);
+
+        EXPECT_EQ(LibraryWindowsOfThisProcess(), windows);
+        EXPECT_EQ(pair.observer.disconnected, 0);
+        EXPECT_TRUE(pair.observer.serverGot.empty());
+        EXPECT_TRUE(pair.observer.clientGot.empty());
+        EXPECT_FALSE(waiting.observer.serverConnected);
+        EXPECT_EQ(pair.server->IsConnected(), 1);
+        EXPECT_EQ(pair.client->IsConnected(), 1);
+        pair.Exchange();
+        waiting.Join();
+        waiting.Exchange();
+        EXPECT_EQ(pair.observer.disconnected + waiting.observer.disconnected, 0);
+        pair.Release();
+        waiting.Release();
+    }
+    // Every release was carried out: nothing holds the library any more.
+    EXPECT_TRUE(PumpUntil([] { return GetModuleHandleA(kDll) == nullptr; }, 5000));
+}
+
+const Attack kAttacks[] = {
+    {"ForgedWithWhatTheWindowsShow", "forge", false},
+    {"ForgedWithTheObjectPointers", "forge", true},
+    {"ClosedFromOutside", "close", false},
+    {"ClosedByTheHostItself", nullptr, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Attacks, DllAttackTest, ::testing::ValuesIn(kAttacks),
+                         [](const ::testing::TestParamInfo<Attack>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Both unload orders, an idle or a connected pair: the library goes at once after release,
+// dispatch, FreeLibrary; after release, FreeLibrary, dispatch it goes after the dispatch (within
+// the next one, and at most 2 s later when the host pumps no more), and nothing crashes.
+struct UnloadOrder {
+    const char* name;
+    bool freeBeforeDispatch;
+    bool pumpAfterwards; // the host's loop runs on after the dispatch
+    bool connected;
+};
+
+class DllUnloadOrderTest : public ::testing::TestWithParam<UnloadOrder> {};
+
+TEST_P(DllUnloadOrderTest, UnloadsAndNothingCrashes) {
+    const UnloadOrder& order = GetParam();
+    const uint32_t threads = ResourceProbe::Threads();
+    auto library = std::make_unique<ProcMsgLibrary>();
+    ASSERT_TRUE(library->Loaded());
+    auto pair = std::make_unique<Pair>(*library);
+    if (order.connected) {
+        pair->Connect();
+        pair->Exchange();
+    }
+    library->ReleaseServer(pair->server);
+    library->ReleaseClient(pair->client);
+    const DWORD start = GetTickCount();
+    if (order.freeBeforeDispatch) {
+        library.reset();
+        EXPECT_NE(GetModuleHandleA(kDll), nullptr) << "the released objects still hold it";
+        PumpFor(0);
+        if (order.pumpAfterwards) {
+            EXPECT_TRUE(PumpUntil([] { return GetModuleHandleA(kDll) == nullptr; }, 5000));
+        } else {
+            while (GetModuleHandleA(kDll) && GetTickCount() - start < 5000)
+                Sleep(10);
+            EXPECT_EQ(GetModuleHandleA(kDll), nullptr);
+        }
+    } else {
+        PumpFor(0);
+        library.reset();
+        EXPECT_EQ(GetModuleHandleA(kDll), nullptr) << "at once";
+    }
+    std::printf("%s: unloaded %lu ms after the release\n", order.name,
+                static_cast<unsigned long>(GetTickCount() - start));
+    pair.reset();
+    EXPECT_TRUE(PumpUntil([] { return LibraryWindowsOfThisProcess() == 0; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return ResourceProbe::Threads() == threads; }, 5000));
+    // A later load works as the first did.
+    ProcMsgLibrary again;
+    ASSERT_TRUE(again.Loaded());
+    Pair next(again);
+    next.Connect();
+    next.Exchange();
+    next.Release();
+}
+
+const UnloadOrder kUnloadOrders[] = {
+    {"ReleaseDispatchFreeIdle", false, true, false},
+    {"ReleaseDispatchFreeConnected", false, true, true},
+    {"ReleaseFreeDispatchIdle", true, true, false},
+    {"ReleaseFreeDispatchConnected", true, true, true},
+    {"ReleaseFreeDispatchThenNoLoop", true, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orders, DllUnloadOrderTest, ::testing::ValuesIn(kUnloadOrders),
+                         [](const ::testing::TestParamInfo<UnloadOrder>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A host that releases an object from inside one of its observer calls and then runs a nested
+// message loop (a "retry?" box) in which the release is dispatched: the object is torn down only
+// after the outermost call has returned, and no observer of it is called once the release has
+// been dispatched. The peer sends once more and hangs up after the release, so there is
+// something to call.
+struct NestedRelease {
+    const char* name;
+    bool server;    // which object is released; the other one is its peer
+    bool onReceive; // released in OnReceive, else in OnDisconnected
+};
+
+class NestedReleaser : public IServerProcMsgObjectEventHandler,
+                       public IClientProcMsgObjectEventHandler {
+  public:
+    NestedReleaser(const NestedRelease& c, ProcMsgLibrary& library) : c_(c), library_(library) {}
+
+    IServerProcMsgObject* server = nullptr;
+    IClientProcMsgObject* client = nullptr;
+    bool released = false, returned = false, peerDisconnected = false;
+    int callsAfterRelease = 0;
+    std::string serverGot, clientGot;
+
+    void OnConnected(IServerProcMsgObject*) override { Call(true); }
+    void OnConnectFailed(IServerProcMsgObject*, ProcMsgResult) override { Call(true); }
+    void OnDisconnected(IServerProcMsgObject*) override { Disconnected(true); }
+    void OnReceive(IServerProcMsgObject*, int32_t n, const void* d) override {
+        Receive(true, std::string(static_cast<const char*>(d), size_t(n)));
+    }
+    void OnConnected(IClientProcMsgObject*) override { Call(false); }
+    void OnConnectFailed(IClientProcMsgObject*, ProcMsgResult) override { Call(false); }
+    void OnDisconnected(IClientProcMsgObject*) override { Disconnected(false); }
+    void OnReceive(IClientProcMsgObject*, int32_t n, const void* d) override {
+        Receive(false, std::string(static_cast<const char*>(d), size_t(n)));
+    }
+
+  private:
+    // A call for the released object once its release has been asked for and dispatched.
+    bool Call(bool isServer) {
+        if (isServer != c_.server)
+            return true;
+        if (released)
+            ++callsAfterRelease;
+        return !released;
+    }
+
+    void Receive(bool isServer, const std::string& text) {
+        (isServer ? serverGot : clientGot) = text;
+        if (Call(isServer) && c_.onReceive && isServer == c_.server && text == "trigger")
+            ReleaseAndPump();
+    }
+
+    void Disconnected(bool isServer) {
+        if (isServer != c_.server)
+            peerDisconnected = true;
+        if (Call(isServer) && !c_.onReceive && isServer == c_.server)
+            ReleaseAndPump();
+    }
+
+    void ReleaseAndPump() {
+        if (c_.server)
+            library_.ReleaseServer(server);
+        else
+            library_.ReleaseClient(client);
+        // Dispatched first in the nested loop below: it was queued before anything that follows.
+        PumpFor(50);
+        released = true;
+        if (c_.onReceive) {
+            // The peer sends once more and hangs up: neither may reach the released object.
+            if (c_.server) {
+                client->SendData(4, "late");
+                client->ClosePipe();
+            } else {
+                server->SendData(4, "late");
+                server->ClosePipe();
+            }
+        }
+        PumpFor(300);
+        returned = true;
+    }
+
+    NestedRelease c_;
+    ProcMsgLibrary& library_;
+};
+
+class DllNestedReleaseTest : public ::testing::TestWithParam<NestedRelease> {};
+
+TEST_P(DllNestedReleaseTest, WaitsForTheOutermostCall) {
+    const NestedRelease& c = GetParam();
+    {
+        ProcMsgLibrary library;
+        ASSERT_TRUE(library.Loaded());
+        NestedReleaser observer(c, library);
+        observer.server = library.CreateServer();
+        observer.client = library.CreateClient();
+        observer.server->Init();
+        observer.client->Init();
+        observer.server->AddEvent(&observer);
+        observer.client->AddEvent(&observer);
+        char name[32] = {};
+        ASSERT_EQ(observer.server->CreatePipe(name, sizeof name), ProcMsgOk);
+        ASSERT_EQ(observer.server->WaitConnect(), 1);
+        ASSERT_EQ(observer.client->Connect(name), 1);
+        ASSERT_TRUE(PumpUntil([&] { return observer.server->IsConnected() == 1; }, 10000));
+        if (c.onReceive) {
+            // Sent by the peer; the released object receives it.
+            if (c.server)
+                ASSERT_EQ(observer.client->SendData(7, "trigger"), ProcMsgOk);
+            else
+                ASSERT_EQ(observer.server->SendData(7, "trigger"), ProcMsgOk);
+        } else if (c.server) {
+            observer.client->ClosePipe();
+        } else {
+            observer.server->ClosePipe();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return observer.returned; }, 10000));
+        PumpFor(200);
+        EXPECT_EQ(observer.callsAfterRelease, 0);
+        if (c.onReceive) {
+            EXPECT_TRUE(PumpUntil([&] { return observer.peerDisconnected; }, 5000))
+                << "the peer hears the end of the released object's connection";
+        }
+        // The peer is released as usual; the released object has gone by now, or the library
+        // could not unload.
+        if (c.server)
+            library.ReleaseClient(observer.client);
+        else
+            library.ReleaseServer(observer.server);
+        PumpFor(0);
+    }
+    EXPECT_TRUE(PumpUntil([] { return GetModuleHandleA(kDll) == nullptr; }, 5000));
+}
+
+const NestedRelease kNestedReleases[] = {
+    {"ServerInOnReceive", true, true},
+    {"ServerInOnDisconnected", true, false},
+    {"ClientInOnReceive", false, true},
+    {"ClientInOnDisconnected", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, DllNestedReleaseTest, ::testing::ValuesIn(kNestedReleases),
+                         [](const ::testing::TestParamInfo<NestedRelease>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Heap that one load and unload of the DLL costs the process by itself: the static C++
 // runtime inside it keeps a fixed amount (under Wine, i686) that unloading does not return.

@@ -72,18 +72,24 @@ class SoakSide {
         return false;
     }
 
-    void Publish(const std::string& name) {
+    // False when the name could not be published within the step's bound.
+    bool Publish(const std::string& name) {
         const std::string tmp = rendezvous_ + ".tmp";
         {
             std::ofstream out(tmp, std::ios::trunc);
             out << ++generation_ << " " << name << "\n";
+            if (!out.flush())
+                return false;
         }
-        // The client may have the file open for a moment; then the replace fails and is retried.
-        for (int i = 0; i < 1000; ++i) {
+        // The client may have the file open for a while on a busy machine; then the replace
+        // fails and is retried.
+        const ULONGLONG deadline = GetTickCount64() + kStepTimeoutMs;
+        do {
             if (MoveFileExA(tmp.c_str(), rendezvous_.c_str(), MOVEFILE_REPLACE_EXISTING))
-                return;
+                return true;
             Sleep(1);
-        }
+        } while (GetTickCount64() < deadline);
+        return false;
     }
 
     // The next name the server published; empty when none came in time.
@@ -178,7 +184,8 @@ class SoakSide {
             }
             if (name.empty())
                 return Fail("the pipe was not made");
-            Publish(name);
+            if (!Publish(name))
+                return Fail("the pipe's name could not be published");
             return end.Connect(name, kStepTimeoutMs) || Fail("no client connected");
         }
         const std::string name = AwaitName();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ constexpr UINT kFirst = WM_APP + 10;
 constexpr UINT kLast = WM_APP + 12;
 constexpr UINT kOutside = WM_APP + 20;
 
-// What the test window's procedure saw, for the owner it found in the window.
+// What the test window's procedure saw, for the owner it found for the window.
 struct Owner {
     std::vector<UINT> seen;
 };
@@ -36,7 +37,7 @@ std::string TitleOf(HWND window) {
     return title;
 }
 
-TEST(HiddenWindowTest, MessagesReachTheProcedureWithTheOwnerInTheWindow) {
+TEST(HiddenWindowTest, MessagesReachTheProcedureWithTheOwnerOfTheWindow) {
     Owner owner;
     HiddenWindow window;
     ASSERT_TRUE(window.Create("VexlorTestHidden", &RecordingProc, &owner,
@@ -147,6 +148,40 @@ TEST(HiddenWindowTest, AWindowOfAnotherThreadIsMadeHarmlessAndClosedByItsThread)
     EXPECT_TRUE(thread.get());
     EXPECT_TRUE(owner.seen.empty());
     EXPECT_FALSE(window.Exists());
+}
+
+// What anybody can do to the window: read it, close it, send it messages from another thread.
+// The window shows nothing of its owner, stays, and its procedure sees only what came through
+// this thread's own queue or calls.
+TEST(HiddenWindowTest, ShowsNoOwnerRefusesClosingAndIgnoresWhatOtherThreadsSend) {
+    Owner owner;
+    HiddenWindow window;
+    ASSERT_TRUE(window.Create("VexlorTestGuard", &RecordingProc, &owner,
+                              HiddenWindow::Earlier::kUnregister));
+    const HWND hwnd = window.Get();
+    EXPECT_EQ(GetWindowLongPtrA(hwnd, GWLP_USERDATA), 0);
+    EXPECT_EQ(SendMessageA(hwnd, WM_CLOSE, 0, 0), 0);
+    SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    SendMessageA(hwnd, WM_ENDSESSION, TRUE, 0);
+    ASSERT_TRUE(PostMessageA(hwnd, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0));
+    // This thread pumps while the other sends: a sent message waits for the window's thread.
+    auto sender = std::async(std::launch::async, [hwnd] {
+        SendMessageA(hwnd, kFirst, 0, 0);
+        SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    });
+    ASSERT_TRUE(PumpUntil(
+        [&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        5000));
+    PumpFor(50);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(window.Exists());
+    EXPECT_TRUE(owner.seen.empty());
+    ASSERT_TRUE(PostMessageA(hwnd, kLast, 0, 0));
+    EXPECT_TRUE(PumpUntil([&] { return owner.seen == std::vector<UINT>{kLast}; }, 5000));
+    window.Destroy();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(HiddenWindow::OwnerOf(hwnd), nullptr);
 }
 
 } // namespace
