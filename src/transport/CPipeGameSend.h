@@ -14,16 +14,13 @@
 // Virtual members without a base class are deliberate: the owner may be handed a stand-in.
 class CPipeGameSend {
   public:
-    // How long one write may stay pending (a peer that stops reading) before the send fails.
-    static constexpr DWORD kWriteTimeoutMs = 5000;
-
     // Why the latest Send that returned 0 wrote nothing, or not all of its frame.
     enum class Failure {
         kNone,
         kNotBound,    // no pipe or cipher bound, or the binding's frame was cut earlier
         kTooLong,     // a length outside 0..kMaxMessageLen, or null data
         kNoMemory,    // no room for the cipher text
-        kTimedOut,    // a write stayed pending past kWriteTimeoutMs
+        kTimedOut,    // a write stayed pending past the send bound (kSendBoundMs)
         kPeerGone,    // the peer's end is closed
         kWriteFailed, // the write failed for another reason
     };
