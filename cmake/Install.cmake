@@ -69,7 +69,12 @@ install(FILES ${VEXLOR_GENERATED_DIR}/VexlorProcMsgHelperConfig.cmake
               ${VEXLOR_GENERATED_DIR}/VexlorProcMsgHelperConfigVersion.cmake
         DESTINATION ${VEXLOR_INSTALL_CMAKEDIR} COMPONENT Development)
 
+# The documents keep the checkout's layout, so that every link of the README and of the pages,
+# and every document the header names, resolves in the installed tree as in the sources.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-              ${PROJECT_SOURCE_DIR}/docs/protocol.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Documentation)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        COMPONENT Documentation FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        COMPONENT Documentation)

@@ -18,6 +18,17 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND NOT MSVC)
     set(VEXLOR_GNU_LIKE ON)
 endif()
 
+# Debug information and __FILE__ name the sources relative to the checkout, so the shipped debug
+# files do not carry the builder's folders; a debugger is pointed at the sources instead. A build
+# folder outside the checkout gets a name of its own.
+if(VEXLOR_GNU_LIKE)
+    add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${PROJECT_BINARY_DIR}" NORMALIZE binary_in_source)
+    if(NOT binary_in_source)
+        add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/)
+    endif()
+endif()
+
 if(VEXLOR_WINDOWS)
     # Static runtime: nothing to copy next to the DLL, under Wine or on Windows.
     if(MSVC)
@@ -30,8 +41,9 @@ if(VEXLOR_WINDOWS)
     # Clang keeps its debug information in CodeView form, in a PDB beside each binary, as
     # MSVC's linker does by itself.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT MSVC)
+        # The binary names its PDB by the file name alone, not by the build folder's path.
         add_compile_options(-gcodeview)
-        add_link_options(-Wl,--pdb=)
+        add_link_options(-Wl,--pdb= -Wl,--Xlink=-pdbaltpath:%_PDB%)
         set(VEXLOR_PDB ON)
     elseif(MSVC)
         set(VEXLOR_PDB ON)

@@ -5,14 +5,19 @@
  * connects with that name. Both then send byte messages each way.
  *
  * Threading: load the DLL, create, drive and release every object on one thread, the owning
- * thread, and let that thread run a window message loop (GetMessage/DispatchMessage or
- * PeekMessage). Every observer call arrives on that thread, from its message loop or from inside
+ * thread, and let that thread run a window message loop (GetMessage/DispatchMessage, or
+ * PeekMessage with hWnd NULL: a loop filtered to one window starves the library's hidden
+ * windows). Every observer call arrives on that thread, from its message loop or from inside
  * Connect. SendData alone may be called from any thread of the process: concurrent sends on one
  * object are written one whole message after another, each returning its own result. Every other
  * call from another thread is refused, has no effect and writes a debug text (OutputDebugStringA):
  * the create functions return NULL, the releases 0, Init, WaitConnect, Connect and IsConnected 0,
  * CreatePipe ProcMsgWrongThread, and the calls without a result do nothing. The flat functions
  * are the same calls and keep the same rule.
+ *
+ * Success is 1 for the yes-or-no calls (Init, WaitConnect, Connect, IsConnected) and ProcMsgOk
+ * (0) for those that return a ProcMsgResult (CreatePipe, SendData). The times named below
+ * (30 s, 5 s, 2 s) are the defaults of build settings: docs/timeouts.md.
  *
  * Two ways in, over the same objects:
  * - C++: the interfaces IServerProcMsgObject and IClientProcMsgObject and their observer
@@ -55,7 +60,8 @@ extern "C" {
 #endif
 
 /* Result codes of CreatePipe and SendData, and the code passed to OnConnectFailed. Causes and
- * usual fixes of each: docs/troubleshooting.md. ProcMsgResultText gives the text of each. */
+ * usual fixes of each: docs/troubleshooting.md (installed in share/doc/VexlorProcMsgHelper/).
+ * ProcMsgResultText gives the text of each. */
 typedef int32_t ProcMsgResult;
 
 enum {
@@ -127,13 +133,15 @@ class IServerProcMsgObjectEventHandler {
     virtual void OnReceive(IServerProcMsgObject* object, int32_t length, const void* data) = 0;
 
   protected:
-    ~IServerProcMsgObjectEventHandler() {}
+    ~IServerProcMsgObjectEventHandler() = default;
 };
 
 /* The same for a client object. */
 class IClientProcMsgObjectEventHandler {
   public:
-    /* slot 0: Connect opened the pipe and sent the greeting; called before Connect returns. */
+    /* slot 0: Connect opened the pipe and sent the greeting; called before Connect returns. It
+     * does not mean that the server accepted the greeting: a refused client hears
+     * OnDisconnected later. */
     virtual void OnConnected(IClientProcMsgObject* object) = 0;
     /* slot 1: Connect failed (code 11, 12 or 13; 13 also when the greeting could not be
      * written); called before Connect returns. */
@@ -145,7 +153,7 @@ class IClientProcMsgObjectEventHandler {
     virtual void OnReceive(IClientProcMsgObject* object, int32_t length, const void* data) = 0;
 
   protected:
-    ~IClientProcMsgObjectEventHandler() {}
+    ~IClientProcMsgObjectEventHandler() = default;
 };
 
 /* The main process's end of the channel. Never delete it: give it back with
@@ -191,7 +199,7 @@ class IServerProcMsgObject {
     virtual void FireDisconnected() = 0;
 
   protected:
-    ~IServerProcMsgObject() {}
+    ~IServerProcMsgObject() = default;
 };
 
 /* The game process's end of the channel. Never delete it: give it back with
@@ -226,7 +234,7 @@ class IClientProcMsgObject {
     virtual void RemoveEvent(IClientProcMsgObjectEventHandler* handler) = 0;
 
   protected:
-    ~IClientProcMsgObject() {}
+    ~IClientProcMsgObject() = default;
 };
 
 #else /* C */

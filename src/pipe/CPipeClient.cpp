@@ -58,7 +58,7 @@ ProcMsgResult CPipeClient::OpenPipe(const char* path) {
         if (!WaitNamedPipeA(path, NMPWAIT_USE_DEFAULT_WAIT))
             return busy ? ProcMsgPipeBusy : ProcMsgNoSuchPipe;
     }
-    const ULONGLONG deadline = GetTickCount64() + kBusyWaitBoundMs;
+    const ULONGLONG deadline = GetTickCount64() + kClientBusyWaitMs;
     while (!pipe.Valid() && !open()) {
         if (GetLastError() != ERROR_PIPE_BUSY)
             return ProcMsgOpenPipeFailed;

@@ -18,9 +18,6 @@
 // the message loop of the thread that called Connect.
 class CPipeClient : public CClientProcMsgController, public CPipeGameReceiveEventHandler {
   public:
-    // The longest a pipe held by another client may keep Connect waiting for a free instance.
-    static constexpr DWORD kBusyWaitBoundMs = 2000;
-
     // Decides whether the server end of an opened pipe may hear from us.
     using ServerCheck = bool (*)(HANDLE pipe);
     // True when the pipe's server process runs under this process's user account.

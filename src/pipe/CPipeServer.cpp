@@ -1,4 +1,5 @@
 #include "pipe/CPipeServer.h"
+#include "transport/ChannelSettings.h"
 #include "transport/PipePath.h"
 #include "pipe/PipeTransport.h"
 #include "pipe/VerifyGreeting.h"
@@ -273,7 +274,7 @@ DWORD WINAPI CPipeServer::ConnectThreadProc(void* param) {
     const UniqueEvent event = UniqueEvent::Manual();
     if (event.Valid() && pipe != INVALID_HANDLE_VALUE) {
         OverlappedCall connect(event.Get());
-        const OverlappedCall::Outcome outcome = connect.Connect(pipe, kConnectTimeoutMs, a.stop);
+        const OverlappedCall::Outcome outcome = connect.Connect(pipe, kConnectWaitMs, a.stop);
         // A connect that ended as the bound or the stop came is not taken.
         connected = outcome == OverlappedCall::Outcome::kAtOnce ||
                     outcome == OverlappedCall::Outcome::kCompleted;

@@ -29,9 +29,6 @@ extern int32_t g_nServerWndCount;
 // controllers of one process may be between CreatePipe and their outcome at once.
 class CPipeServer : public CServerProcMsgController, public CPipeGameReceiveEventHandler {
   public:
-    // How long the connection thread waits for a client.
-    static constexpr DWORD kConnectTimeoutMs = 30000;
-
     // The call that creates the pipe; a test may put a recorder in front of the system's.
     using CreateNamedPipeFn = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
                                               LPSECURITY_ATTRIBUTES);

@@ -1,4 +1,5 @@
 #include "transport/CPipeGameSend.h"
+#include "transport/ChannelSettings.h"
 #include "transport/KeyBlock.h"
 #include "transport/PipeMsgHead.h"
 
@@ -84,7 +85,7 @@ int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
 
 bool CPipeGameSend::Write(const void* bytes, DWORD count) {
     const OverlappedCall::Outcome outcome =
-        overlapped_.Write(*pipeHandle_, bytes, count, kWriteTimeoutMs, halt_.Get());
+        overlapped_.Write(*pipeHandle_, bytes, count, kSendBoundMs, halt_.Get());
     if (OverlappedCall::Finished(outcome) && overlapped_.Transferred() == count)
         return true;
     if (outcome == OverlappedCall::Outcome::kCancelled) {

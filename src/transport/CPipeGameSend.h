@@ -19,9 +19,6 @@
 // WhileIdle, which ends a write in progress first, so no send ever sees a half-made change.
 class CPipeGameSend {
   public:
-    // How long one write may stay pending (a peer that stops reading) before the send fails.
-    static constexpr DWORD kWriteTimeoutMs = 5000;
-
     CPipeGameSend();
     // Why the latest Send that returned 0 wrote nothing, or not all of its frame.
     enum class Failure {
@@ -29,7 +26,7 @@ class CPipeGameSend {
         kNotBound,    // no pipe or cipher bound, or the binding's frame was cut earlier
         kTooLong,     // a length outside 0..kMaxMessageLen, or null data
         kNoMemory,    // no room for the cipher text
-        kTimedOut,    // a write stayed pending past kWriteTimeoutMs
+        kTimedOut,    // a write stayed pending past the send bound (kSendBoundMs)
         kPeerGone,    // the peer's end is closed
         kWriteFailed, // the write failed for another reason
     };

@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "../consumer/HostSystemCalls.h"
+#include "../../examples/msvc/HostSystemCalls.h"
 
 #define GENERIC_READ_WRITE 0xC0000000u
 #define OPEN_EXISTING 3u

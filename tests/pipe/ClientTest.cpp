@@ -1,4 +1,5 @@
 #include "pipe/CPipeClient.h"
+#include "transport/ChannelSettings.h"
 #include "transport/PipePath.h"
 #include "FullQueue.h"
 #include "MessagePump.h"
@@ -126,7 +127,7 @@ TEST_F(ClientTest, APipeHeldByAnotherClientIsGivenUpWithinTheBound) {
     ASSERT_TRUE(holder.Valid());
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(client.Connect(name.shortName.c_str()), 0);
-    EXPECT_LT(GetTickCount64() - start, CPipeClient::kBusyWaitBoundMs + 1000u);
+    EXPECT_LT(GetTickCount64() - start, kClientBusyWaitMs + 1000u);
     EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgNoSuchPipe});
     EXPECT_EQ(client.LastCause(), ProcMsgPipeBusy);
 }

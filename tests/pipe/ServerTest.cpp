@@ -318,7 +318,7 @@ TEST_F(ServerTeardownTest, UninitAfterTheOutcomeWasPostedButNotYetHandled) {
 
 TEST_F(ServerTest, NoClientWithin30000MsFailsWith4) {
     CreateAndWait();
-    ASSERT_TRUE(subject.PumpUntilOutcome(CPipeServer::kConnectTimeoutMs + kWaitMs));
+    ASSERT_TRUE(subject.PumpUntilOutcome(kConnectWaitMs + kWaitMs));
     EXPECT_EQ(events.failed, std::vector<int32_t>{ProcMsgConnectFailed});
     EXPECT_EQ(server.LastCause(), ProcMsgConnectTimedOut);
     EXPECT_EQ(g_hServerPipe, INVALID_HANDLE_VALUE);

@@ -2,6 +2,7 @@
 // (HostEndpointKinds): what the host hears and on which thread, that nothing accepted is lost,
 // and that the next connection works.
 #include "pipe/CPipeClient.h"
+#include "transport/ChannelSettings.h"
 #include "transport/CPipeGameSend.h"
 #include "DebugTextCapture.h"
 #include "HostEndpoint.h"
@@ -250,7 +251,7 @@ TEST_P(HostilePeerTest, PeerThatStopsReadingFailsTheSendWithinTheBound) {
         took = GetTickCount64() - start;
     }
     EXPECT_NE(sent, 1) << "ten 65526-byte messages fitted into 4096-byte buffers";
-    EXPECT_LT(took, CPipeGameSend::kWriteTimeoutMs * 2 + 3000u) << "head and body each wait once";
+    EXPECT_LT(took, kSendBoundMs * 2 + 3000u) << "head and body each wait once";
     EXPECT_EQ(host->IsConnected(), 0);
     ASSERT_TRUE(PumpUntilDisconnected());
     PumpFor(200);
@@ -266,7 +267,7 @@ TEST_P(HostilePeerTest, PeerThatStopsReadingFailsTheSendWithinTheBound) {
 // then on this end refuses to send, without waiting, and hears the end once; the peer, pumping
 // again, gets every message that was reported sent, whole and in order, and then the end, once.
 TEST_P(HostilePeerTest, StalledPeerHostSeesWholeFramesThenOneCleanEnd) {
-    constexpr DWORD kStallMs = CPipeGameSend::kWriteTimeoutMs + 4000;
+    const DWORD kStallMs = kSendBoundMs + 4000;
     const std::string stallMs = Str(kStallMs);
     std::unique_ptr<PeerProgram> stalled;
     if (host->IsServer()) {
@@ -385,7 +386,7 @@ TEST_P(HostilePeerTest, SecondClientIsRefusedAndTheFirstIsUndisturbed) {
     ASSERT_TRUE(held.Wait(10000));
     const ULONGLONG start = GetTickCount64();
     EXPECT_FALSE(host->Connect(shortName, kEventTimeoutMs));
-    EXPECT_LT(GetTickCount64() - start, CPipeClient::kBusyWaitBoundMs + 2000u);
+    EXPECT_LT(GetTickCount64() - start, kClientBusyWaitMs + 2000u);
     ASSERT_EQ(host->Log().Count(HostEventLog::kConnectFailed), 1);
     EXPECT_EQ(host->Log().Entries().back().code, ProcMsgNoSuchPipe);
     EXPECT_EQ(host->IsConnected(), 0);

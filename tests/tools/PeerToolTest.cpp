@@ -292,6 +292,19 @@ INSTANTIATE_TEST_SUITE_P(Tool, BadArguments, ::testing::ValuesIn(kBadArguments),
                              return std::string(info.param.name);
                          });
 
+// The fingerprint is the one of this build's settings, read from the DLL beside the tool.
+TEST(PeerTool, VersionNamesTheDllAndItsFingerprint) {
+    ToolProcess tool(kTool, "--version");
+    EXPECT_EQ(tool.WaitExit(kWaitMs), 0) << tool.Errors();
+    const std::vector<std::string> lines = tool.Lines();
+    ASSERT_EQ(lines.size(), 3u) << tool.Errors();
+    EXPECT_EQ(lines[0], "vexlor-peer " VEXLOR_TEST_VERSION);
+    const std::string head = "VexlorProcMsgHelper.dll " VEXLOR_TEST_VERSION " ";
+    EXPECT_EQ(lines[1].compare(0, head.size(), head), 0) << lines[1];
+    EXPECT_NE(lines[1].find("\\VexlorProcMsgHelper.dll"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "fingerprint " VEXLOR_TEST_FINGERPRINT);
+}
+
 TEST(PeerTool, HelpPrintsTheUsageAndExitsZero) {
     ToolProcess tool(kTool, "--help");
     EXPECT_EQ(tool.WaitExit(kWaitMs), 0);

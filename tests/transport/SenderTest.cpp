@@ -1,4 +1,5 @@
 #include "transport/CPipeGameSend.h"
+#include "transport/ChannelSettings.h"
 #include "RawPipe.h"
 #include "transport/CSymmetryCrypt.h"
 #include "transport/KeyBlock.h"
@@ -150,7 +151,7 @@ TEST_F(SenderTest, PeerThatNeverReadsFailsTheSendWithinTheBound) {
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(0, sender.Send(kMaxMessageLen, msg.data()));
     const ULONGLONG elapsed = GetTickCount64() - start;
-    EXPECT_LT(elapsed, CPipeGameSend::kWriteTimeoutMs + 3000u);
+    EXPECT_LT(elapsed, kSendBoundMs + 3000u);
     EXPECT_EQ(sender.LastFailure(), CPipeGameSend::Failure::kTimedOut);
     // The head went out, the body did not: the frame is cut and no frame may follow it.
     EXPECT_TRUE(sender.Cut());

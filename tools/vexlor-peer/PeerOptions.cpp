@@ -3,6 +3,7 @@
 const char kPeerUsage[] =
     "usage: vexlor-peer serve [--hex] [--stay] [--quiet] [--launch \"CMD {pipe}\"]\n"
     "       vexlor-peer connect NAME [--hex] [--stay] [--quiet]\n"
+    "       vexlor-peer --version\n"
     "\n"
     "serve      create a pipe, print \"pipe NAME\", wait up to 30 s for a client\n"
     "connect    connect to the pipe of that short name\n"
@@ -17,6 +18,8 @@ const char kPeerUsage[] =
     "  --quiet      print received messages only (serve still prints its pipe name\n"
     "               unless --launch passes it on)\n"
     "  --launch C   serve: once the pipe exists, start C with {pipe} replaced by its name\n"
+    "  --version    print the versions of the tool and of the DLL beside it, and the DLL's\n"
+    "               fingerprint of its key phrase and greeting: builds that connect share it\n"
     "\n"
     "Exit: 0 after a hang-up, 1 when the connection failed or a line was not sent,\n"
     "2 for bad arguments.\n";
@@ -26,6 +29,10 @@ bool ParsePeerOptions(const std::vector<std::string>& args, PeerOptions* options
     *options = PeerOptions();
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         options->help = true;
+        return true;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        options->version = true;
         return true;
     }
     if (args.empty()) {

@@ -12,6 +12,7 @@ struct PeerOptions {
     bool stay = false;    // at the end of input, wait for the peer to hang up
     bool quiet = false;   // print received messages only
     bool help = false;    // --help: print the usage text and do nothing else
+    bool version = false; // --version: print the versions and the DLL's fingerprint
 };
 
 extern const char kPeerUsage[];

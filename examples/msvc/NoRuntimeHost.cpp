@@ -40,31 +40,34 @@ bool SameBytes(const void* a, const char* b, int32_t length) {
 const char kToServer[] = "hello from the game process";
 const char kToClient[] = "hello from the main process";
 
-class ServerObserver : public IServerProcMsgObjectEventHandler {
+// One observer shape for both ends: Handler is the observer interface, Object the end it hears
+// from, and `expected` the message that end should receive.
+template <class Handler, class Object, const char* expected, int32_t expectedLength>
+class EndObserver : public Handler {
   public:
     EndLog log;
-    void OnConnected(IServerProcMsgObject*) override { ++log.connected; }
-    void OnConnectFailed(IServerProcMsgObject*, ProcMsgResult) override { ++log.failed; }
-    void OnDisconnected(IServerProcMsgObject*) override {}
-    void OnReceive(IServerProcMsgObject*, int32_t length, const void* data) override {
+    void OnConnected(Object*) override { ++log.connected; }
+    void OnConnectFailed(Object*, ProcMsgResult) override { ++log.failed; }
+    void OnDisconnected(Object*) override {}
+    void OnReceive(Object*, int32_t length, const void* data) override {
         ++log.received;
-        if (length == sizeof kToServer && SameBytes(data, kToServer, length))
+        if (length == expectedLength && SameBytes(data, expected, length))
             ++log.intact;
     }
 };
 
-class ClientObserver : public IClientProcMsgObjectEventHandler {
-  public:
-    EndLog log;
-    void OnConnected(IClientProcMsgObject*) override { ++log.connected; }
-    void OnConnectFailed(IClientProcMsgObject*, ProcMsgResult) override { ++log.failed; }
-    void OnDisconnected(IClientProcMsgObject*) override {}
-    void OnReceive(IClientProcMsgObject*, int32_t length, const void* data) override {
-        ++log.received;
-        if (length == sizeof kToClient && SameBytes(data, kToClient, length))
-            ++log.intact;
-    }
-};
+using ServerObserver = EndObserver<IServerProcMsgObjectEventHandler, IServerProcMsgObject,
+                                   kToServer, sizeof kToServer>;
+using ClientObserver = EndObserver<IClientProcMsgObjectEventHandler, IClientProcMsgObject,
+                                   kToClient, sizeof kToClient>;
+
+// At namespace scope, as a game keeps its observers: with the interfaces' destructors defaulted,
+// an observer is constant-initialised and trivially destructible, so a host without a C runtime
+// needs neither a constructor run nor an atexit entry for it.
+static_assert(__has_trivial_destructor(ServerObserver), "observers need no destructor call");
+static_assert(__has_trivial_destructor(ClientObserver), "observers need no destructor call");
+ServerObserver serverObserver;
+ClientObserver clientObserver;
 
 // Dispatches the host thread's messages until *flag is set or boundMs have passed.
 bool PumpUntil(const int* flag, uint32_t boundMs = kBoundMs) {
@@ -82,17 +85,14 @@ bool PumpUntil(const int* flag, uint32_t boundMs = kBoundMs) {
 }
 
 int Fail(const char* what) {
-    Print("consumer: FAILED: ");
+    Print("host: FAILED: ");
     Print(what);
     Print("\n");
     return 1;
 }
 
 int Exchange() {
-    // On the stack: a host without a C runtime runs no constructors of globals.
-    ServerObserver serverObserver;
-    ClientObserver clientObserver;
-    Print("consumer: VexlorProcMsgHelper " VEXLOR_PROC_MSG_HELPER_VERSION_STRING "\n");
+    Print("host: VexlorProcMsgHelper " VEXLOR_PROC_MSG_HELPER_VERSION_STRING "\n");
     IServerProcMsgObject* server = CreateServerProcMsgObject();
     IClientProcMsgObject* client = CreateClientProcMsgObject();
     if (!server || !client)
@@ -127,7 +127,7 @@ int Exchange() {
     PumpUntil(&never, 300); // dispatches the releases
     if (!released || sawFailure)
         return Fail("release, or an OnConnectFailed");
-    Print("consumer: exchange complete\n");
+    Print("host: exchange complete\n");
     return 0;
 }
 

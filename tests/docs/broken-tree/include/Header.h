@@ -1,0 +1,2 @@
+// Fine: docs/page.md. Broken: examples/gone.cpp.
+#pragma once
