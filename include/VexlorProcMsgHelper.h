@@ -83,7 +83,7 @@ enum {
     /* Causes: the finer reason behind a failure, as ProcMsgServerLastCause and
      * ProcMsgClientLastCause tell it. No operation returns them and no observer receives them,
      * so the codes above keep their meaning; ProcMsgResultText gives their text too. */
-    ProcMsgConnectTimedOut = 14, /* under 4: no client connected within the 30 s wait */
+    ProcMsgConnectTimedOut = 14, /* under 4: no client connected within the connect wait */
     ProcMsgGreetingRefused = 15, /* under 4: the client's first message was not the greeting;
                                     most often the two builds' settings differ */
     ProcMsgGreetingMissing = 16, /* under 4: the client sent no greeting within 5 s, or left */
@@ -94,9 +94,10 @@ enum {
     ProcMsgTooLong = 21,         /* under 1: longer than ProcMsgMaxMessageLength, or negative */
     ProcMsgNotConnected = 22,    /* under 1: no open connection (never, closed, or ended) */
     ProcMsgPeerGone = 23,        /* under 1, or Connect 0: the peer has closed its end */
-    ProcMsgSendTimedOut = 24,    /* under 1: the peer read nothing for 5 s; the channel ends */
+    ProcMsgSendTimedOut = 24,    /* under 1: the peer read nothing within the send bound; the
+                                    channel ends */
     ProcMsgWriteFailed = 25,     /* under 1: the write failed for another reason */
-    ProcMsgPipeBusy = 26,        /* under 12: another client held the pipe for 2 s */
+    ProcMsgPipeBusy = 26,        /* under 12: another client held the pipe past the busy wait */
     ProcMsgServerOtherUser = 27  /* under 13: the server runs as another user; refused */
 };
 

@@ -12,7 +12,8 @@ extern "C" const char* __cdecl ProcMsgResultText(ProcMsgResult code) {
     case ProcMsgNotInitialised:
         return "the object is not initialised: call Init first";
     case ProcMsgConnectFailed:
-        return "no client was connected (none came within 30 s, or its greeting was refused)";
+        return "no client was connected (none came within the connect wait, or its greeting was "
+               "refused)";
     case ProcMsgNoPipeName:
         return "no pipe name could be made (the name buffer is empty)";
     case ProcMsgNullPipePath:
@@ -31,7 +32,8 @@ extern "C" const char* __cdecl ProcMsgResultText(ProcMsgResult code) {
         return "the pipe could not be opened, its server runs as another user, or the greeting "
                "could not be written";
     case ProcMsgConnectTimedOut:
-        return "timed out: no client connected within 30 s";
+        return "timed out: no client connected within the connect wait "
+               "(VEXLOR_CONNECT_WAIT_MS, 30 s by default)";
     case ProcMsgGreetingRefused:
         return "greeting refused: the client's first message was not the greeting (most often "
                "the two builds' settings differ)";
@@ -52,11 +54,13 @@ extern "C" const char* __cdecl ProcMsgResultText(ProcMsgResult code) {
     case ProcMsgPeerGone:
         return "the peer has gone: its end of the pipe is closed";
     case ProcMsgSendTimedOut:
-        return "timed out: the peer read nothing for 5 s, and the channel ended";
+        return "timed out: the peer read nothing within the send bound "
+               "(VEXLOR_SEND_BOUND_MS, 5 s by default), and the channel ended";
     case ProcMsgWriteFailed:
         return "the write to the pipe failed";
     case ProcMsgPipeBusy:
-        return "the pipe is busy: another client held it for 2 s";
+        return "the pipe is busy: another client held it past the busy wait "
+               "(VEXLOR_CLIENT_BUSY_WAIT_MS, 2 s by default)";
     case ProcMsgServerOtherUser:
         return "refused: the pipe's server runs as another user";
     case ProcMsgWrongThread:
