@@ -88,14 +88,19 @@ bool HiddenWindow::Create(const char* className, WNDPROC proc, void* owner, Earl
     const bool registered = RegisterClassA(&cls) != 0;
     window_ = CreateWindowExA(0, className_, className_, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-    if (!window_)
+    if (!window_) {
+        // Every numbered class is an atom of the process: one kept per failure would run out.
+        if (registered)
+            UnregisterClassA(className_, nullptr);
         return false;
+    }
     // The class can outlive an earlier load that was unloaded from another thread; its procedure
     // is DefWindowProcA then, so this window gets the real one of its own.
     if (!registered)
         SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GuardProc));
     if (!Insert(window_, Entry{this, proc, owner})) {
         DestroyWindow(window_);
+        UnregisterClassA(className_, nullptr);
         window_ = nullptr;
         return false;
     }

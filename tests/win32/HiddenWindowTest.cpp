@@ -1,5 +1,6 @@
 #include "win32/HiddenWindow.h"
 #include "MessagePump.h"
+#include "WindowRefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,20 @@ TEST(HiddenWindowTest, DestroyTakesTheClassWithItAndMayRunTwice) {
     std::vector<UINT> dropped;
     window.DropQueued(0, 0xFFFF, [&](const MSG& msg) { dropped.push_back(msg.message); });
     EXPECT_TRUE(dropped.empty());
+}
+
+// A numbered class is an atom of the process: a window that cannot be made keeps none.
+TEST(HiddenWindowTest, AWindowThatCannotBeMadeLeavesNoClass) {
+    HiddenWindow window;
+    {
+        const WindowRefusal refuse("VexlorTestRefused");
+        ASSERT_TRUE(refuse.Active());
+        EXPECT_FALSE(window.Create("VexlorTestRefused", &DefWindowProcA, nullptr,
+                                   HiddenWindow::Earlier::kUnregister));
+        EXPECT_EQ(refuse.Refused(), 1);
+    }
+    EXPECT_FALSE(ClassExists("VexlorTestRefused"));
+    EXPECT_FALSE(window.Exists());
 }
 
 // A class left registered with another procedure: with kKeep the window still gets its own; with
