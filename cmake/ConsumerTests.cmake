@@ -8,7 +8,7 @@ set(consumer_prefix ${consumer_root}/install)
 set(consumer_source ${PROJECT_SOURCE_DIR}/tests/consumer)
 # A host's run: it needs the wine session and the fixture that made the host.
 function(vexlor_consumer_test name fixture)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK tick_pipe_name TIMEOUT 300
+    set_tests_properties(${name} PROPERTIES ${VEXLOR_TICK_PIPE_LOCK} TIMEOUT 300
                          PASS_REGULAR_EXPRESSION "host: exchange complete"
                          FIXTURES_REQUIRED "wine_session;${fixture}")
 endfunction()

@@ -12,6 +12,11 @@ function(vexlor_warnings target)
     target_link_libraries(${target} PRIVATE vexlor_warning_flags)
 endfunction()
 
+# The properties of a test that names pipes from the tick count: such tests run one at a time,
+# since two processes naming a pipe in the same millisecond get the same name. They start
+# first, so that their chain runs beside the other tests instead of ending the suite alone.
+set(VEXLOR_TICK_PIPE_LOCK RESOURCE_LOCK tick_pipe_name COST 2)
+
 set(VEXLOR_WINDOWS ${WIN32})
 set(VEXLOR_GNU_LIKE OFF)
 if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND NOT MSVC)
