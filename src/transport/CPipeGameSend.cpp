@@ -34,8 +34,8 @@ void CPipeGameSend::Close() {
     bodyRoom_ = 0;
 }
 
-void CPipeGameSend::SignalCutTo(HANDLE event) {
-    cutSignal_ = event;
+void CPipeGameSend::SignalCutTo(EndSignal* signal) {
+    cutSignal_ = signal;
 }
 
 uint8_t* CPipeGameSend::BodyRoom(int32_t len) {
@@ -104,5 +104,5 @@ bool CPipeGameSend::Write(const void* bytes, DWORD count) {
 void CPipeGameSend::MarkCut() {
     cut_ = true;
     if (cutSignal_)
-        SetEvent(cutSignal_);
+        cutSignal_->Set();
 }
