@@ -54,9 +54,15 @@ class CPipeGameSend {
     // Runs change() while no send is in progress: a write still pending is ended at once (its
     // send fails), and sends that come meanwhile wait for change() to finish.
     template <class Change> void WhileIdle(Change change) {
-        halt_.Set();
-        const SlimLock::Exclusive hold(lock_);
-        halt_.Reset();
+        // Only a send in progress holds the lock, so only then is there a write to end; an idle
+        // sender changes without the two system calls of the halt.
+        bool halted = false;
+        const SlimLock::Exclusive hold(lock_, [&] {
+            halt_.Set();
+            halted = true;
+        });
+        if (halted)
+            halt_.Reset();
         change();
     }
     // Read by the sending thread right after its failed Send; another thread's send may have
