@@ -40,8 +40,7 @@ DWORD WINAPI SetFromAnotherThread(void* param) {
 TEST(EndSignalTest, ASetOnAnotherThreadEndsAWaitOnTheEvent) {
     EndSignal signal;
     ASSERT_TRUE(signal.Prepare());
-    const UniqueHandle thread(
-        CreateThread(nullptr, 0, &SetFromAnotherThread, &signal, 0, nullptr));
+    const UniqueHandle thread(CreateThread(nullptr, 0, &SetFromAnotherThread, &signal, 0, nullptr));
     ASSERT_TRUE(thread.Valid());
     EXPECT_EQ(WaitForSingleObject(signal.Event(), 10000), WAIT_OBJECT_0);
     EXPECT_TRUE(signal.IsSet());
