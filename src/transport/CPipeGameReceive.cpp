@@ -52,6 +52,11 @@ void PostBroken(const ReceiveThreadParams& p, const char* text) {
 
 } // namespace
 
+// The end signal's event belongs to the receiver: no connection makes one.
+CPipeGameReceive::CPipeGameReceive() {
+    endReads_.Prepare();
+}
+
 CPipeGameReceive::~CPipeGameReceive() {
     Close();
 }
@@ -67,7 +72,7 @@ bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     cipher_ = cipher;
     event_ = UniqueEvent::Manual();
     budget_.Open();
-    // Made by the first start and kept, like the budget's: a connection makes none.
+    // Cleared for this reader; its event is made here only if the constructor could not.
     const bool endReadsMade = endReads_.Prepare();
     ReceiveThreadParams* params = nullptr;
     const bool windowMade =

@@ -40,7 +40,7 @@ class CPipeGameReceive final {
     // Why the latest Start returned false.
     enum class StartFailure { kNone, kNoWindow, kNoReader };
 
-    CPipeGameReceive() = default;
+    CPipeGameReceive();
     CPipeGameReceive(const CPipeGameReceive&) = delete;
     CPipeGameReceive& operator=(const CPipeGameReceive&) = delete;
     ~CPipeGameReceive();
@@ -62,8 +62,8 @@ class CPipeGameReceive final {
 
     // Set from any thread, this signal makes the reader end as if the pipe had broken, without
     // waiting for it: it posts WM_PIPE_BROKEN (waiting for room as for any post) and ends. For a
-    // send cut on another thread. Its event is made by the first Start and kept until
-    // destruction.
+    // send cut on another thread. Its event is made with the receiver (or by a Start, if that
+    // failed) and kept until destruction.
     EndSignal* EndReads() { return &endReads_; }
 
     // Ends the reader and waits for it; it posts WM_PIPE_BROKEN on its way out if the window
