@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <string>
 #include <vector>
 
 bool ChildProcess::Start(const char* exe, const std::string& commandLine) {
@@ -10,8 +11,19 @@ bool ChildProcess::Start(const char* exe, const std::string& commandLine, const 
     return Launch(exe, commandLine, &streams);
 }
 
+std::string ChildProcess::FailedCall(const char* call) {
+    return std::string(call) + " failed, error " + std::to_string(GetLastError());
+}
+
+bool ChildProcess::Fail(const char* call) {
+    failure_ = FailedCall(call);
+    return false;
+}
+
 bool ChildProcess::Launch(const char* exe, const std::string& commandLine, const Streams* streams) {
     Kill();
+    process_.Reset();
+    failure_.clear();
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     STARTUPINFOEXA startup{};
@@ -30,11 +42,12 @@ bool ChildProcess::Launch(const char* exe, const std::string& commandLine, const
         attributes.resize(size);
         startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
         if (!InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size))
-            return false;
+            return Fail("InitializeProcThreadAttributeList");
         const bool listed =
             UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                       inherited, sizeof inherited, nullptr, nullptr);
         if (!listed) {
+            Fail("UpdateProcThreadAttribute");
             DeleteProcThreadAttributeList(startup.lpAttributeList);
             return false;
         }
@@ -47,6 +60,8 @@ bool ChildProcess::Launch(const char* exe, const std::string& commandLine, const
     PROCESS_INFORMATION info{};
     const bool started = CreateProcessA(exe, line.data(), nullptr, nullptr, streams != nullptr,
                                         flags, nullptr, nullptr, &startup.StartupInfo, &info);
+    if (!started)
+        Fail("CreateProcessA");
     if (streams)
         DeleteProcThreadAttributeList(startup.lpAttributeList);
     if (!started)
@@ -73,10 +88,28 @@ bool ChildProcess::StartSelf(const std::string& arguments) {
 }
 
 int ChildProcess::Wait(DWORD ms) {
-    if (!process_.Valid() || WaitForSingleObject(process_.Get(), ms) != WAIT_OBJECT_0)
+    if (!process_.Valid()) {
+        if (failure_.empty())
+            failure_ = "no process was started";
         return -1;
+    }
+    switch (WaitForSingleObject(process_.Get(), ms)) {
+    case WAIT_OBJECT_0:
+        break;
+    case WAIT_TIMEOUT:
+        failure_ = "still running after " + std::to_string(ms) + " ms";
+        return -1;
+    default:
+        Fail("WaitForSingleObject");
+        return -1;
+    }
     DWORD code = 0;
-    return GetExitCodeProcess(process_.Get(), &code) ? int(code) : -1;
+    if (!GetExitCodeProcess(process_.Get(), &code)) {
+        Fail("GetExitCodeProcess");
+        return -1;
+    }
+    failure_.clear();
+    return int(code);
 }
 
 void ChildProcess::Kill() {

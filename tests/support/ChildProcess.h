@@ -41,11 +41,18 @@ class ChildProcess {
     DWORD Id() const { return process_.Valid() ? GetProcessId(process_.Get()) : 0; }
     // The exit code once the process has ended within ms; -1 when it has not.
     int Wait(DWORD ms);
+    // Why the last Start or Wait failed: the call and its error code; empty after a success.
+    const std::string& Failure() const { return failure_; }
+    // "<call> failed, error <GetLastError()>".
+    static std::string FailedCall(const char* call);
     // Ends the process wherever it stands, unless it has ended, and waits until it is gone.
     void Kill();
 
   private:
     bool Launch(const char* exe, const std::string& commandLine, const Streams* streams);
+    // Records call and GetLastError as the failure; false.
+    bool Fail(const char* call);
 
     UniqueHandle process_;
+    std::string failure_;
 };

@@ -22,6 +22,13 @@ std::vector<std::string> WithoutPrefix(const std::vector<std::string>& lines,
     return kept;
 }
 
+// A tool that did not start says which call failed and its error.
+::testing::AssertionResult IsStarted(const ToolProcess& tool) {
+    if (tool.Started())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not started: " << tool.Failure();
+}
+
 // The lines after "connected": what the end printed once the channel was up.
 std::vector<std::string> AfterConnected(const ToolProcess& tool) {
     const std::vector<std::string> lines = tool.Lines();
@@ -36,13 +43,13 @@ class PeerPair : public ::testing::Test {
   protected:
     void Connect(const std::string& serverOptions, const std::string& clientOptions) {
         server.reset(new ToolProcess(kTool, "serve " + serverOptions));
-        ASSERT_TRUE(server->Started());
+        ASSERT_TRUE(IsStarted(*server));
         const std::string pipe = server->WaitLineStarting("pipe ", kWaitMs);
         ASSERT_FALSE(pipe.empty()) << server->Errors();
         EXPECT_EQ(server->Lines().front(), pipe) << "the pipe name comes first";
         name = pipe.substr(5);
         client.reset(new ToolProcess(kTool, "connect " + name + " " + clientOptions));
-        ASSERT_TRUE(client->Started());
+        ASSERT_TRUE(IsStarted(*client));
         if (clientOptions.find("--quiet") == std::string::npos) { // a quiet end does not say
             ASSERT_TRUE(client->WaitLine("connected", kWaitMs)) << client->Errors();
         }
@@ -116,8 +123,8 @@ TEST_P(Exchange, ReceiverPrintsEveryMessageThenTheHangUp) {
 
     sender.Write(c.input);
     sender.CloseInput();
-    EXPECT_EQ(sender.WaitExit(kWaitMs), c.senderExit) << sender.Errors();
-    EXPECT_EQ(receiver.WaitExit(kWaitMs), 0) << receiver.Errors();
+    EXPECT_EQ(sender.WaitExit(kWaitMs), c.senderExit) << sender.Errors() << sender.Failure();
+    EXPECT_EQ(receiver.WaitExit(kWaitMs), 0) << receiver.Errors() << receiver.Failure();
     std::vector<std::string> expected = c.received;
     expected.push_back("disconnected");
     EXPECT_EQ(AfterConnected(receiver), expected);
@@ -140,8 +147,8 @@ TEST_F(PeerPair, LinesGoBothWaysWhileBothRun) {
     client->Write("and again\n");
     EXPECT_TRUE(server->WaitLine("recv 9 and again", kWaitMs));
     client->CloseInput();
-    EXPECT_EQ(client->WaitExit(kWaitMs), 0);
-    EXPECT_EQ(server->WaitExit(kWaitMs), 0);
+    EXPECT_EQ(client->WaitExit(kWaitMs), 0) << client->Failure();
+    EXPECT_EQ(server->WaitExit(kWaitMs), 0) << server->Failure();
     EXPECT_EQ(
         AfterConnected(*server),
         (std::vector<std::string>{"recv 15 from the client", "recv 9 and again", "disconnected"}));
@@ -160,8 +167,8 @@ TEST_F(PeerPair, EveryLineReadIsSentBeforeTheHangUp) {
     expected.push_back("disconnected");
     client->Write(input);
     client->CloseInput();
-    EXPECT_EQ(client->WaitExit(kWaitMs), 0);
-    EXPECT_EQ(server->WaitExit(kWaitMs), 0);
+    EXPECT_EQ(client->WaitExit(kWaitMs), 0) << client->Failure();
+    EXPECT_EQ(server->WaitExit(kWaitMs), 0) << server->Failure();
     EXPECT_EQ(AfterConnected(*server), expected);
 }
 
@@ -174,8 +181,8 @@ TEST_F(PeerPair, StayWaitsForThePeerToHangUp) {
     ASSERT_TRUE(client->WaitLine("recv 10 late reply", kWaitMs))
         << "the client still runs after the end of its input";
     server->CloseInput();
-    EXPECT_EQ(server->WaitExit(kWaitMs), 0);
-    EXPECT_EQ(client->WaitExit(kWaitMs), 0);
+    EXPECT_EQ(server->WaitExit(kWaitMs), 0) << server->Failure();
+    EXPECT_EQ(client->WaitExit(kWaitMs), 0) << client->Failure();
     EXPECT_EQ(AfterConnected(*client),
               (std::vector<std::string>{"recv 10 late reply", "disconnected"}));
 }
@@ -186,8 +193,8 @@ TEST_F(PeerPair, ALineNotSentStillFailsTheExitWhenThePeerHangsUp) {
     client->CloseInput();
     ASSERT_TRUE(server->WaitLine("recv 4 fits", kWaitMs));
     server->CloseInput();
-    EXPECT_EQ(server->WaitExit(kWaitMs), 0);
-    EXPECT_EQ(client->WaitExit(kWaitMs), 1) << client->Errors();
+    EXPECT_EQ(server->WaitExit(kWaitMs), 0) << server->Failure();
+    EXPECT_EQ(client->WaitExit(kWaitMs), 1) << client->Errors() << client->Failure();
     EXPECT_EQ(AfterConnected(*client), std::vector<std::string>{"disconnected"});
     EXPECT_NE(client->Errors().find("not sent"), std::string::npos) << client->Errors();
 }
@@ -200,7 +207,7 @@ TEST_P(PeerGoesAway, TheOtherEndPrintsDisconnectedAndExitsZero) {
     ASSERT_NO_FATAL_FAILURE(Connect("", ""));
     End(killServer).Kill();
     ToolProcess& survivor = End(!killServer);
-    EXPECT_EQ(survivor.WaitExit(kWaitMs), 0) << survivor.Errors();
+    EXPECT_EQ(survivor.WaitExit(kWaitMs), 0) << survivor.Errors() << survivor.Failure();
     EXPECT_EQ(AfterConnected(survivor), std::vector<std::string>{"disconnected"});
 }
 
@@ -213,29 +220,32 @@ TEST_F(PeerPair, QuietPrintsOnlyReceivedMessages) {
     ASSERT_NO_FATAL_FAILURE(Connect("", "--quiet"));
     server->Write("a\nb c\n");
     server->CloseInput();
-    EXPECT_EQ(server->WaitExit(kWaitMs), 0);
-    EXPECT_EQ(client->WaitExit(kWaitMs), 0);
+    EXPECT_EQ(server->WaitExit(kWaitMs), 0) << server->Failure();
+    EXPECT_EQ(client->WaitExit(kWaitMs), 0) << client->Failure();
     EXPECT_EQ(client->Lines(), (std::vector<std::string>{"recv 1 a", "recv 3 b c"}));
 }
 
 TEST(PeerTool, ConnectToAMissingPipeFailsWithTwelve) {
     ToolProcess client(kTool, "connect _p_0");
-    EXPECT_EQ(client.WaitExit(kWaitMs), 1);
+    ASSERT_TRUE(IsStarted(client));
+    EXPECT_EQ(client.WaitExit(kWaitMs), 1) << client.Failure();
     EXPECT_EQ(client.Lines(), std::vector<std::string>{"failed 12 ProcMsgNoSuchPipe: no such "
                                                        "pipe, or no free instance of it in time"});
 }
 
 TEST(PeerTool, QuietServerStillNamesItsPipe) {
     ToolProcess server(kTool, "serve --quiet");
+    ASSERT_TRUE(IsStarted(server));
     EXPECT_NE(server.WaitLineStarting("pipe _p_", kWaitMs), "");
 }
 
 TEST(PeerTool, LaunchesTheExampleGameHostAndTalksToIt) {
     ToolProcess server(kTool, "serve --stay --launch \"game_host.exe {pipe}\"");
+    ASSERT_TRUE(IsStarted(server));
     // Read before the game connects: the lines wait until the channel is up.
     server.Write("ping\nbye\n");
     server.CloseInput();
-    EXPECT_EQ(server.WaitExit(40000), 0) << server.Errors();
+    EXPECT_EQ(server.WaitExit(40000), 0) << server.Errors() << server.Failure();
     // The game host may share the output; its own lines start with "game: ".
     const std::vector<std::string> lines = WithoutPrefix(server.Lines(), "game: ");
     ASSERT_EQ(lines.size(), 6u) << server.Errors();
@@ -253,9 +263,19 @@ TEST(PeerTool, LaunchesTheExampleGameHostAndTalksToIt) {
 
 TEST(PeerTool, ALaunchThatCannotStartFails) {
     ToolProcess server(kTool, "serve --launch \"no_such_program.exe {pipe}\"");
-    EXPECT_EQ(server.WaitExit(kWaitMs), 1);
+    ASSERT_TRUE(IsStarted(server));
+    EXPECT_EQ(server.WaitExit(kWaitMs), 1) << server.Failure();
     EXPECT_NE(server.Errors().find("cannot start \"no_such_program.exe _p_"), std::string::npos)
         << server.Errors();
+}
+
+// What IsStarted reports when the start fails.
+TEST(PeerTool, AToolThatCannotStartSaysWhichCallFailed) {
+    ToolProcess tool("no_such_tool.exe", "");
+    EXPECT_FALSE(tool.Started());
+    EXPECT_EQ(tool.Failure(), "CreateProcessA failed, error 2");
+    EXPECT_EQ(tool.WaitExit(0), -1);
+    EXPECT_EQ(tool.Failure(), "CreateProcessA failed, error 2") << "the wait keeps the cause";
 }
 
 struct UsageCase {
@@ -282,7 +302,8 @@ class BadArguments : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(BadArguments, PrintTheUsageAndExitTwo) {
     ToolProcess tool(kTool, GetParam().arguments);
-    EXPECT_EQ(tool.WaitExit(kWaitMs), 2);
+    ASSERT_TRUE(IsStarted(tool));
+    EXPECT_EQ(tool.WaitExit(kWaitMs), 2) << tool.Failure();
     EXPECT_NE(tool.Errors().find("usage: vexlor-peer serve"), std::string::npos) << tool.Errors();
     EXPECT_EQ(tool.Lines(), std::vector<std::string>());
 }
@@ -295,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(Tool, BadArguments, ::testing::ValuesIn(kBadArguments),
 // The fingerprint is the one of this build's settings, read from the DLL beside the tool.
 TEST(PeerTool, VersionNamesTheDllAndItsFingerprint) {
     ToolProcess tool(kTool, "--version");
-    EXPECT_EQ(tool.WaitExit(kWaitMs), 0) << tool.Errors();
+    ASSERT_TRUE(IsStarted(tool));
+    EXPECT_EQ(tool.WaitExit(kWaitMs), 0) << tool.Errors() << tool.Failure();
     const std::vector<std::string> lines = tool.Lines();
     ASSERT_EQ(lines.size(), 3u) << tool.Errors();
     EXPECT_EQ(lines[0], "vexlor-peer " VEXLOR_TEST_VERSION);
@@ -307,7 +329,8 @@ TEST(PeerTool, VersionNamesTheDllAndItsFingerprint) {
 
 TEST(PeerTool, HelpPrintsTheUsageAndExitsZero) {
     ToolProcess tool(kTool, "--help");
-    EXPECT_EQ(tool.WaitExit(kWaitMs), 0);
+    ASSERT_TRUE(IsStarted(tool));
+    EXPECT_EQ(tool.WaitExit(kWaitMs), 0) << tool.Failure();
     ASSERT_FALSE(tool.Lines().empty());
     EXPECT_EQ(tool.Lines().front().compare(0, 24, "usage: vexlor-peer serve"), 0);
 }

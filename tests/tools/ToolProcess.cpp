@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // What the reading threads collect. They may outlive the object (a child of the program can
@@ -64,14 +65,17 @@ void ReadErrors(UniqueHandle pipe, std::shared_ptr<Output> out) {
 struct StreamPipe {
     UniqueHandle ours, theirs;
 
-    bool Make(bool theyRead) {
+    // Empty, or the call that failed and its error.
+    std::string Make(bool theyRead) {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE read = nullptr, write = nullptr;
         if (!CreatePipe(&read, &write, &inherit, 0))
-            return false;
+            return ChildProcess::FailedCall("CreatePipe");
         ours.Reset(theyRead ? write : read);
         theirs.Reset(theyRead ? read : write);
-        return SetHandleInformation(ours.Get(), HANDLE_FLAG_INHERIT, 0) != FALSE;
+        if (!SetHandleInformation(ours.Get(), HANDLE_FLAG_INHERIT, 0))
+            return ChildProcess::FailedCall("SetHandleInformation");
+        return std::string();
     }
 };
 
@@ -98,7 +102,12 @@ std::string WaitFirst(Output& out, Match match, unsigned timeoutMs, bool* found)
 ToolProcess::ToolProcess(const std::string& program, const std::string& arguments)
     : output_(std::make_shared<Output>()) {
     StreamPipe in, out, err;
-    if (!in.Make(true) || !out.Make(false) || !err.Make(false))
+    pipeFailure_ = in.Make(true);
+    if (pipeFailure_.empty())
+        pipeFailure_ = out.Make(false);
+    if (pipeFailure_.empty())
+        pipeFailure_ = err.Make(false);
+    if (!pipeFailure_.empty())
         return;
     const std::string exe = ChildProcess::OwnFolder() + program;
     const ChildProcess::Streams streams{in.theirs.Get(), out.theirs.Get(), err.theirs.Get()};
@@ -111,6 +120,10 @@ ToolProcess::ToolProcess(const std::string& program, const std::string& argument
     input_ = std::move(in.ours);
     std::thread(ReadLines, std::move(out.ours), output_).detach();
     std::thread(ReadErrors, std::move(err.ours), output_).detach();
+}
+
+std::string ToolProcess::Failure() const {
+    return pipeFailure_.empty() ? process_.Failure() : pipeFailure_;
 }
 
 ToolProcess::~ToolProcess() {

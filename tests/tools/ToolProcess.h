@@ -18,6 +18,8 @@ class ToolProcess {
     ToolProcess& operator=(const ToolProcess&) = delete;
 
     bool Started() const { return process_.Started(); }
+    // Why it did not start, or why the last WaitExit gave -1: the call that failed and its error.
+    std::string Failure() const;
 
     void Write(const std::string& text);
     void CloseInput();
@@ -38,6 +40,7 @@ class ToolProcess {
 
   private:
     ChildProcess process_;
+    std::string pipeFailure_;
     UniqueHandle input_;
     std::shared_ptr<Output> output_;
 };
