@@ -60,8 +60,14 @@ bool ConnectBench::RunOnce(BenchTable& table, bool record) {
     std::vector<double> sums(sizeof kFigures / sizeof kFigures[0]);
     Figures one{};
     for (int i = 0; i < kConnectsPerRep; ++i) {
-        if (!Count(ChannelOnce(one.channel)) || !Count(RawOnce(one.raw)) ||
-            !Count(MandatedOnce(one.mandated)))
+        // The kind that opens a round follows the previous round's teardown straight away, and
+        // what that teardown leaves behind under Wine slows its listen step (about 1 ms in a full
+        // run): the channel and the anchor take turns at opening, so each pays it equally.
+        const auto channel = [&] { return Count(ChannelOnce(one.channel)); };
+        const auto mandated = [&] { return Count(MandatedOnce(one.mandated)); };
+        const bool channelFirst = i % 2 == 0;
+        if (!(channelFirst ? channel() : mandated()) || !Count(RawOnce(one.raw)) ||
+            !(channelFirst ? mandated() : channel()))
             return false;
         for (size_t f = 0; f < sums.size(); ++f)
             sums[f] += kFigures[f].get(one);

@@ -10,7 +10,8 @@
 // round so that all three see the same load: the channel from CreatePipe until both ends have
 // reported OnConnected, on a server and a client object made for it beforehand; the raw pipe
 // made, connected and carrying one 12-byte message; and what a channel connection must make
-// (MandatedConnection). Making the objects and every teardown are not timed.
+// (MandatedConnection). The channel and the anchor open alternate rounds, the raw pipe between
+// them. Making the objects and every teardown are not timed.
 class ConnectBench : public IBenchPart {
   public:
     static constexpr const char* kGroup = "connect";

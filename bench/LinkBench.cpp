@@ -7,12 +7,14 @@ namespace {
 
 constexpr uint32_t kReceiveTimeoutMs = 20000;
 
-// Enough messages for some tens of milliseconds per measurement.
+// Enough messages for some tens of milliseconds per measurement. The largest stream is a goal's
+// figure: 120 messages (about 0.13 s) let the load of the rest of the machine spread its
+// per-repetition ratio from 0.5 to 1.5, so it runs about half a second.
 int RoundTripsFor(int32_t size) {
     return size <= 256 ? 500 : size <= 4096 ? 300 : size <= 16384 ? 150 : 60;
 }
 int StreamFor(int32_t size) {
-    return size <= 256 ? 2000 : size <= 4096 ? 1000 : size <= 16384 ? 300 : 120;
+    return size <= 256 ? 2000 : size <= 4096 ? 1000 : size <= 16384 ? 300 : 480;
 }
 
 } // namespace

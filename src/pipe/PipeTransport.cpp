@@ -20,7 +20,7 @@ ProcMsgResult BindPipeTransport(CPipeGameSend* sender, CPipeGameReceive* receive
                    : ProcMsgNoThread;
     }
     receiver->SetEventHandler(handler);
-    sender->SignalCutTo(receiver->EndReadsEvent());
+    sender->SignalCutTo(receiver->EndReads());
     return ProcMsgOk;
 }
 

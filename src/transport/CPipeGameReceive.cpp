@@ -25,7 +25,7 @@ struct ReceiveThreadParams {
     CEncryptBase* cipher;
     QueueBudget* budget;
     DeliveryQueue* deliveries;
-    HANDLE endReads;
+    const EndSignal* endReads;
     HANDLE stop;
 };
 
@@ -52,6 +52,11 @@ void PostBroken(const ReceiveThreadParams& p, const char* text) {
 
 } // namespace
 
+// The end signal's event belongs to the receiver: no connection makes one.
+CPipeGameReceive::CPipeGameReceive() {
+    endReads_.Prepare();
+}
+
 CPipeGameReceive::~CPipeGameReceive() {
     Close();
 }
@@ -67,20 +72,17 @@ bool CPipeGameReceive::Start(HANDLE* pipeHandle, CEncryptBase* cipher) {
     cipher_ = cipher;
     event_ = UniqueEvent::Manual();
     budget_.Open();
-    // Made by the first start and kept, like the budget's: a connection makes none.
-    if (endReads_.Valid())
-        endReads_.Reset();
-    else
-        endReads_ = UniqueEvent::Manual();
+    // Cleared for this reader; its event is made here only if the constructor could not.
+    const bool endReadsMade = endReads_.Prepare();
     ReceiveThreadParams* params = nullptr;
     const bool windowMade =
         window_.CreateNumbered("VexlorProcPipeGameReceive%d", &g_nReceiveWndCount, &ReceiveWndProc,
                                this, HiddenWindow::Earlier::kUnregister);
     // Without the end event no reader could be told to end: as if it could not start.
-    if (windowMade && endReads_.Valid())
+    if (windowMade && endReadsMade)
         params = new (std::nothrow)
-            ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(),   this,   cipher_,
-                                &budget_,     &deliveries_, endReads_.Get(), nullptr};
+            ReceiveThreadParams{event_.Get(), *pipeHandle_, window_.Get(), this,   cipher_,
+                                &budget_,     &deliveries_, &endReads_,    nullptr};
     if (params && reader_.Start(&ReceiveThreadProc, params, &params->stop)) {
         startFailure_ = StartFailure::kNone;
         return true;
@@ -98,12 +100,12 @@ DWORD WINAPI CPipeGameReceive::ReceiveThreadProc(void* param) {
     const ReceiveThreadParams p = *taken;
     taken.reset();
 
-    PipeMessageSource source(p.pipe, p.event, p.endReads, INFINITE);
+    PipeMessageSource source(p.pipe, p.event, p.endReads->Event(), INFINITE);
     FrameReader reader(source);
     for (;;) {
         // Reads that complete at once never wait: a peer that keeps sending must not keep the
-        // reader from an end it was asked for.
-        if (WaitForSingleObject(p.endReads, 0) == WAIT_OBJECT_0) {
+        // reader from an end it was asked for. The flag is read without a system call.
+        if (p.endReads->IsSet()) {
             PostBroken(p, kHeadText);
             return 0;
         }

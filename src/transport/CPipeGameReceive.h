@@ -3,6 +3,7 @@
 #include "transport/CPipeGameReceiveEventHandler.h"
 #include "transport/DeliveryQueue.h"
 #include "transport/QueueBudget.h"
+#include "win32/EndSignal.h"
 #include "win32/HiddenWindow.h"
 #include "win32/PrivateMessages.h"
 #include "win32/UniqueEvent.h"
@@ -39,7 +40,7 @@ class CPipeGameReceive final {
     // Why the latest Start returned false.
     enum class StartFailure { kNone, kNoWindow, kNoReader };
 
-    CPipeGameReceive() = default;
+    CPipeGameReceive();
     CPipeGameReceive(const CPipeGameReceive&) = delete;
     CPipeGameReceive& operator=(const CPipeGameReceive&) = delete;
     ~CPipeGameReceive();
@@ -59,10 +60,11 @@ class CPipeGameReceive final {
     virtual void SetEventHandler(CPipeGameReceiveEventHandler* handler);
     virtual void ClearEventHandler();
 
-    // Set from any thread, this event makes the reader end as if the pipe had broken, without
+    // Set from any thread, this signal makes the reader end as if the pipe had broken, without
     // waiting for it: it posts WM_PIPE_BROKEN (waiting for room as for any post) and ends. For a
-    // send cut on another thread. Null until the first Start; kept until destruction.
-    HANDLE EndReadsEvent() const { return endReads_.Get(); }
+    // send cut on another thread. Its event is made with the receiver (or by a Start, if that
+    // failed) and kept until destruction.
+    EndSignal* EndReads() { return &endReads_; }
 
     // Ends the reader and waits for it; it posts WM_PIPE_BROKEN on its way out if the window
     // exists (and when the queue stayed full, the end comes from the window's timer instead).
@@ -85,7 +87,7 @@ class CPipeGameReceive final {
     HANDLE* pipeHandle_ = nullptr;
     UniqueEvent event_;
     // Ends the reader's reads; set by StopReader, or by the sender on a cut.
-    UniqueEvent endReads_;
+    EndSignal endReads_;
     QueueBudget budget_{kQueueBudgetUnits};
     DeliveryQueue deliveries_;
     bool brokenTimer_ = false; // the timer for an end not yet taken is set

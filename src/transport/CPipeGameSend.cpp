@@ -5,7 +5,10 @@
 
 #include <new>
 
-CPipeGameSend::CPipeGameSend() : halt_(UniqueEvent::Manual()) {}
+// The write event belongs to the sender, like the halt: no connection makes one.
+CPipeGameSend::CPipeGameSend() : writeEvent_(UniqueEvent::Manual()), halt_(UniqueEvent::Manual()) {
+    overlapped_.BindEvent(writeEvent_.Get());
+}
 
 CPipeGameSend::~CPipeGameSend() {
     Close();
@@ -14,8 +17,8 @@ CPipeGameSend::~CPipeGameSend() {
 void CPipeGameSend::Init(HANDLE* pipeHandle, CEncryptBase* cipher) {
     if (pipeHandle)
         pipeHandle_ = pipeHandle;
-    // Made by the first binding and kept for every later one, so a connection makes none; each
-    // write resets it as it begins.
+    // Made with the sender and kept for every binding; made here only if that failed. Each write
+    // resets it as it begins.
     if (!writeEvent_.Valid()) {
         writeEvent_ = UniqueEvent::Manual();
         overlapped_.BindEvent(writeEvent_.Get());
@@ -34,8 +37,8 @@ void CPipeGameSend::Close() {
     bodyRoom_ = 0;
 }
 
-void CPipeGameSend::SignalCutTo(HANDLE event) {
-    cutSignal_ = event;
+void CPipeGameSend::SignalCutTo(EndSignal* signal) {
+    cutSignal_ = signal;
 }
 
 uint8_t* CPipeGameSend::BodyRoom(int32_t len) {
@@ -104,5 +107,5 @@ bool CPipeGameSend::Write(const void* bytes, DWORD count) {
 void CPipeGameSend::MarkCut() {
     cut_ = true;
     if (cutSignal_)
-        SetEvent(cutSignal_);
+        cutSignal_->Set();
 }

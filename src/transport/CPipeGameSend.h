@@ -1,5 +1,6 @@
 #pragma once
 #include "transport/CEncryptBase.h"
+#include "win32/EndSignal.h"
 #include "win32/OverlappedCall.h"
 #include "win32/SlimLock.h"
 #include "win32/UniqueEvent.h"
@@ -46,16 +47,22 @@ class CPipeGameSend {
     // after part of it went out): the peer would read the next head as the rest of this body, so
     // no frame follows on this binding. The owner ends the channel then; Init starts afresh.
     bool Cut() const { return cut_.load(); }
-    // An event that the sender sets when it cuts a frame, so that the owner hears of it even when
+    // A signal that the sender sets when it cuts a frame, so that the owner hears of it even when
     // the send ran on another thread; null for none. Cleared by Init and Close.
-    void SignalCutTo(HANDLE event);
+    void SignalCutTo(EndSignal* signal);
 
     // Runs change() while no send is in progress: a write still pending is ended at once (its
     // send fails), and sends that come meanwhile wait for change() to finish.
     template <class Change> void WhileIdle(Change change) {
-        halt_.Set();
-        const SlimLock::Exclusive hold(lock_);
-        halt_.Reset();
+        // Only a send in progress holds the lock, so only then is there a write to end; an idle
+        // sender changes without the two system calls of the halt.
+        bool halted = false;
+        const SlimLock::Exclusive hold(lock_, [&] {
+            halt_.Set();
+            halted = true;
+        });
+        if (halted)
+            halt_.Reset();
         change();
     }
     // Read by the sending thread right after its failed Send; another thread's send may have
@@ -80,7 +87,7 @@ class CPipeGameSend {
     OverlappedCall overlapped_;
     CEncryptBase* cipher_ = nullptr;
     std::atomic<bool> cut_{false};
-    HANDLE cutSignal_ = nullptr;
+    EndSignal* cutSignal_ = nullptr;
     // Held for a whole frame, and by WhileIdle; halt_ ends a pending write for WhileIdle.
     SlimLock lock_;
     UniqueEvent halt_;

@@ -12,6 +12,13 @@ class SlimLock {
     class Exclusive {
       public:
         explicit Exclusive(SlimLock& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_.lock_); }
+        // Calls contended() first when another thread holds the lock, then waits for it.
+        template <class Contended> Exclusive(SlimLock& lock, Contended contended) : lock_(lock) {
+            if (!TryAcquireSRWLockExclusive(&lock_.lock_)) {
+                contended();
+                AcquireSRWLockExclusive(&lock_.lock_);
+            }
+        }
         ~Exclusive() { ReleaseSRWLockExclusive(&lock_.lock_); }
         Exclusive(const Exclusive&) = delete;
         Exclusive& operator=(const Exclusive&) = delete;

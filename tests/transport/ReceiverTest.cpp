@@ -297,9 +297,9 @@ TEST_F(ReceiverTest, WithoutAnEventHandlerMessagesAreDroppedSilently) {
 }
 
 TEST_F(ReceiverTest, AnInvalidHandleStartsNothing) {
-    const DWORD before = ProcessHandleCount();
     HANDLE none = INVALID_HANDLE_VALUE;
-    CPipeGameReceive idle;
+    CPipeGameReceive idle; // makes the receiver's own end event
+    const DWORD before = ProcessHandleCount();
     idle.Start(&none, &cipher);
     EXPECT_EQ(idle.GetWindow(), nullptr);
     EXPECT_EQ(ProcessHandleCount(), before);
