@@ -16,6 +16,9 @@ endfunction()
 # since two processes naming a pipe in the same millisecond get the same name. They start
 # first, so that their chain runs beside the other tests instead of ending the suite alone.
 set(VEXLOR_TICK_PIPE_LOCK RESOURCE_LOCK tick_pipe_name COST 2)
+# The same for tests that run in the Wine prefix's twin (wine-run), a second such chain.
+set(VEXLOR_TICK_PIPE_LOCK_APART RESOURCE_LOCK tick_pipe_name_apart COST 2
+                                ENVIRONMENT VEXLOR_WINE_APART=1)
 
 set(VEXLOR_WINDOWS ${WIN32})
 set(VEXLOR_GNU_LIKE OFF)
