@@ -50,6 +50,9 @@ trap cleanup EXIT
 rm -f "$work/serve.in"
 mkfifo "$work/serve.in"
 exec 3<>"$work/serve.in"
+# The output file exists before the server starts: the loop below may read it before the server's
+# shell has opened it.
+: >"$work/serve.out"
 (eval "$serve") <"$work/serve.in" >"$work/serve.out" 2>"$work/serve.err" &
 server_pid=$!
 
