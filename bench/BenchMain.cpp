@@ -32,6 +32,7 @@
 #include "ChildProcess.h"
 #include "ProcessMemory.h"
 #include "RawPipe.h"
+#include "ResourceProbe.h"
 #include "RawPipeLink.h"
 
 #include <windows.h>
@@ -139,13 +140,13 @@ struct ChannelPart {
     uint32_t handles = 0; // what the connected server end holds
 
     bool Start() {
-        const uint32_t before = ProcessHandleCount();
+        const uint32_t before = ResourceProbe::Handles();
         std::string name;
         if (!link.Listen(name) || !peer.StartSelf("--peer channel " + name) ||
             !link.WaitClient(kConnectTimeoutMs))
             return false;
         // Less the handle of the peer process, which is the benchmark's own.
-        handles = ProcessHandleCount() - before - 1;
+        handles = ResourceProbe::Handles() - before - 1;
         bench = std::make_unique<LinkBench>(LinkBench::kChannelGroup, link);
         return true;
     }
@@ -227,10 +228,10 @@ int RunPeer(const Options& o) {
     if (o.peerKind == "channel") {
         HeapCounter::Install(GetModuleHandleA(kDllName));
         ChannelClientLink link;
-        const uint32_t before = ProcessHandleCount();
+        const uint32_t before = ResourceProbe::Handles();
         if (!link.Connect(o.peerName))
             return 1;
-        const uint32_t handles = ProcessHandleCount() - before;
+        const uint32_t handles = ResourceProbe::Handles() - before;
         return BenchPeer(link, [handles] { return OwnStats(handles); }).Run();
     }
     return 2;

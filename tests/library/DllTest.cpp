@@ -557,9 +557,9 @@ uint64_t BareLoadCost() {
 // Handles that one load and unload of the DLL costs the process by itself: Wine's loader keeps
 // two for every load of a library of ours, with no object made.
 DWORD BareLoadHandleCost() {
-    const DWORD before = ProcessHandleCount();
+    const DWORD before = ResourceProbe::Handles();
     FreeLibrary(LoadLibraryA(kDll));
-    return ProcessHandleCount() - before;
+    return ResourceProbe::Handles() - before;
 }
 
 // One host run along the contract: load, use, release, dispatch the releases, unload.
@@ -586,16 +586,16 @@ TEST_P(DllUnloadTest, TheContractPathLeavesNothingBehind) {
     const uint64_t loadCost = BareLoadCost();
     const uint32_t threads = ResourceProbe::Threads();
     const DWORD handleLoadCost = BareLoadHandleCost();
-    ASSERT_GT(ProcessHandleCount(), 0u) << "a count that sees no handle proves nothing";
+    ASSERT_GT(ResourceProbe::Handles(), 0u) << "a count that sees no handle proves nothing";
     const DWORD guiObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     // No SCOPED_TRACE here: its first use starts a thread of the test framework's own.
     for (int cycle = 0; cycle < 5; ++cycle) {
-        const DWORD handlesBefore = ProcessHandleCount();
+        const DWORD handlesBefore = ResourceProbe::Handles();
         const uint64_t heapBefore = ResourceProbe::HeapBytes();
         ContractCycle(GetParam());
         // A thread that has ended may still be counted for a moment.
         EXPECT_TRUE(PumpUntil([&] { return ResourceProbe::Threads() == threads; }, 5000)) << cycle;
-        EXPECT_EQ(ProcessHandleCount() - handlesBefore, handleLoadCost) << cycle;
+        EXPECT_EQ(ResourceProbe::Handles() - handlesBefore, handleLoadCost) << cycle;
         EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), guiObjects) << cycle;
         EXPECT_EQ(ResourceProbe::HeapBytes() - heapBefore, loadCost) << cycle;
     }

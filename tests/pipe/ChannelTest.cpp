@@ -5,6 +5,7 @@
 #include "PeerRegistry.h"
 #include "transport/PipeMsgHead.h"
 #include "RawPipe.h"
+#include "ResourceProbe.h"
 #include "RecordingHandler.h"
 #include "ServerUnderTest.h"
 
@@ -130,7 +131,7 @@ TEST_F(ChannelTest, HundredConnectionsAndTeardownsLeaveNoHandleBehind) {
     // One round first, so that what the system keeps once (window classes, caches) is counted.
     Connect();
     TearDownBoth();
-    const DWORD before = ProcessHandleCount();
+    const DWORD before = ResourceProbe::Handles();
     for (int i = 0; i < 100; ++i) {
         serverEvents = ServerHandler();
         clientEvents = ClientHandler();
@@ -144,7 +145,7 @@ TEST_F(ChannelTest, HundredConnectionsAndTeardownsLeaveNoHandleBehind) {
         TearDownBoth();
     }
     PumpFor(50);
-    EXPECT_EQ(ProcessHandleCount(), before);
+    EXPECT_EQ(ResourceProbe::Handles(), before);
 }
 
 TEST(ChannelPeerTest, AClientInAnotherProcessEchoesEverySizeInOrder) {

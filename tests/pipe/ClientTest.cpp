@@ -4,6 +4,7 @@
 #include "FullQueue.h"
 #include "MessagePump.h"
 #include "RawPipe.h"
+#include "ResourceProbe.h"
 #include "RecordingHandler.h"
 #include "WindowRefusal.h"
 
@@ -168,12 +169,12 @@ TEST_F(ClientTest, UninitAfterClosePipeClosesNothingTwice) {
         client.Uninit();
     }
     server = RawPipe::CreateServer(name.path);
-    const DWORD before = ProcessHandleCount();
+    const DWORD before = ResourceProbe::Handles();
     ASSERT_EQ(client.Connect(name.shortName.c_str()), 1);
     client.ClosePipe();
     client.Uninit();
     client.Uninit();
-    EXPECT_EQ(ProcessHandleCount(), before);
+    EXPECT_EQ(ResourceProbe::Handles(), before);
 }
 
 TEST_F(ClientTest, ALongShortNameIsCutToThePathBuffer) {

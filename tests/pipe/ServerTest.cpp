@@ -4,6 +4,7 @@
 #include "MessagePump.h"
 #include "win32/ProcessUser.h"
 #include "RawPipe.h"
+#include "ResourceProbe.h"
 #include "ServerUnderTest.h"
 #include "ForgedMessages.h"
 #include "FullQueue.h"
@@ -271,11 +272,11 @@ TEST_F(ServerTeardownTest, UninitWhileWaitingForAClient) {
     ASSERT_TRUE(subject.Listen(TestPipeName().path));
     PumpFor(50);
     subject.server.Uninit();
-    const DWORD before = ProcessHandleCount();
+    const DWORD before = ResourceProbe::Handles();
     CreateAndWait();
     PumpFor(50);
     ExpectEndedSilently(&ServerTeardownTest::UninitNow);
-    EXPECT_EQ(ProcessHandleCount(), before);
+    EXPECT_EQ(ResourceProbe::Handles(), before);
 }
 
 TEST_F(ServerTeardownTest, UninitWhileCheckingTheGreeting) {

@@ -120,25 +120,3 @@ std::vector<uint8_t> PatternBytes(size_t length, uint8_t seed) {
 std::vector<uint8_t> GreetingBytes() {
     return std::vector<uint8_t>(kHandshakeGreeting, kHandshakeGreeting + kHandshakeGreetingLen);
 }
-
-DWORD ProcessHandleCount() {
-    DWORD count = 0;
-    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count)
-        return count;
-    // Wine answers 0, so ask after each handle value instead. Wine hands out the lowest free
-    // value, so a process's handles lie packed from the bottom: past a long run of free values
-    // there is none, and stopping there keeps a probe to a few hundred calls, not thousands
-    // (tests that probe after every run would spend most of their time here).
-    constexpr ULONG_PTR kHandleValuesProbed = 0x8000;
-    constexpr ULONG_PTR kFreeRunAtTheTop = 0x800; // 512 free handle values in a row
-    ULONG_PTR lastHeld = 0;
-    for (ULONG_PTR value = 4; value < kHandleValuesProbed && value - lastHeld <= kFreeRunAtTheTop;
-         value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
-            ++count;
-            lastHeld = value;
-        }
-    }
-    return count;
-}

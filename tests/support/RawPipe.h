@@ -60,5 +60,3 @@ class RawPipe {
 std::vector<uint8_t> PatternBytes(size_t length, uint8_t seed = 0);
 // The channel's greeting, as a client sends it.
 std::vector<uint8_t> GreetingBytes();
-// How many handles this process holds.
-DWORD ProcessHandleCount();

@@ -1,15 +1,38 @@
 #include "ResourceProbe.h"
-#include "RawPipe.h"
-
-#include "win32/UniqueHandle.h"
 
 #include <windows.h>
 #include <psapi.h>
-#include <tlhelp32.h>
+#include <winternl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
+
+// One of the system's lists, whole, or empty when it could not be read. The buffer starts at the
+// largest size a list needed so far: a list that does not fit is read again from the start.
+std::vector<uint64_t> SystemList(SYSTEM_INFORMATION_CLASS which) {
+    using Query = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    static const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    constexpr NTSTATUS kLengthMismatch = NTSTATUS(0xC0000004L);
+    if (!query)
+        return {};
+    static std::atomic<size_t> words{8192};
+    std::vector<uint64_t> buffer(words); // 8-byte aligned, as the records are
+    for (;;) {
+        ULONG needed = 0;
+        const NTSTATUS status =
+            query(which, buffer.data(), ULONG(buffer.size() * sizeof(uint64_t)), &needed);
+        if (status >= 0)
+            return buffer;
+        if (status != kLengthMismatch)
+            return {};
+        buffer.resize(std::max<size_t>(buffer.size() * 2, needed / sizeof(uint64_t) + 1024));
+        words = buffer.size();
+    }
+}
 
 // Wine answers GetGuiResources with 0, so windows are also counted by enumerating the process's
 // top-level windows, which is what the library creates.
@@ -23,18 +46,36 @@ BOOL CALLBACK CountOwnWindow(HWND window, LPARAM counter) {
 
 } // namespace
 
-uint32_t ResourceProbe::Threads() {
-    const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot.Valid())
+uint32_t ResourceProbe::Handles() {
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count)
+        return count;
+    // Wine answers 0: this process's rows of the list of every handle, read in one query (asking
+    // after each handle value took hundreds of calls, most of a lifecycle sequence's time).
+    const std::vector<uint64_t> list = SystemList(SystemHandleInformation);
+    if (list.empty())
         return 0;
-    uint32_t count = 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot.Get(), &entry); more;
-         more = Thread32Next(snapshot.Get(), &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+    const auto* handles = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(list.data());
+    for (ULONG i = 0; i < handles->Count; ++i)
+        if (handles->Handle[i].OwnerPid == GetCurrentProcessId())
             ++count;
     return count;
+}
+
+// This process's row of the list of every process. A Toolhelp snapshot reads that list again
+// each time its buffer, from 4 KiB, proves too small, and maps its section once for each thread
+// it lists: under Wine a snapshot cost more than the lifecycle sequence it checked.
+uint32_t ResourceProbe::Threads() {
+    const std::vector<uint64_t> list = SystemList(SystemProcessInformation);
+    for (const char* at = reinterpret_cast<const char*>(list.data()); !list.empty();) {
+        const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(at);
+        if (HandleToUlong(process->UniqueProcessId) == GetCurrentProcessId())
+            return process->NumberOfThreads;
+        if (!process->NextEntryOffset)
+            break;
+        at += process->NextEntryOffset;
+    }
+    return 0;
 }
 
 uint64_t ResourceProbe::HeapBytes() {
@@ -68,7 +109,7 @@ ResourceSample ResourceProbe::TakeMemory() {
 
 ResourceSample ResourceProbe::TakeCounts() {
     ResourceSample s;
-    s.handles = ProcessHandleCount();
+    s.handles = Handles();
     s.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     EnumWindows(&CountOwnWindow, reinterpret_cast<LPARAM>(&s.windows));
     s.threads = Threads();

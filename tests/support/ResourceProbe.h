@@ -20,6 +20,8 @@ class ResourceProbe {
     static ResourceSample TakeMemory();
     // Only what can be counted: handles, USER objects, windows and threads.
     static ResourceSample TakeCounts();
+    // How many handles this process holds.
+    static uint32_t Handles();
     // The threads of this process.
     static uint32_t Threads();
     // Bytes in busy blocks of all the process's heaps.

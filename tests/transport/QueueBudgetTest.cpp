@@ -1,5 +1,5 @@
 #include "transport/QueueBudget.h"
-#include "RawPipe.h"
+#include "ResourceProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +35,14 @@ class QueueBudgetTest : public ::testing::Test {
 
 // A reader whose owner keeps up never waits, and costs no event.
 TEST_F(QueueBudgetTest, UpToTheLimitTakesWithoutWaitingOrAnEvent) {
-    const DWORD before = ProcessHandleCount();
+    const DWORD before = ResourceProbe::Handles();
     ASSERT_GT(before, 0u) << "a count that sees no handle proves nothing";
     for (int round = 0; round < 3; ++round) {
         for (LONG i = 0; i < kLimit; ++i)
             ASSERT_TRUE(budget.Take(1, stop.Get()));
         budget.Give(kLimit);
     }
-    EXPECT_EQ(ProcessHandleCount(), before);
+    EXPECT_EQ(ResourceProbe::Handles(), before);
 }
 
 // Past the limit the reader waits until the owner brings what is outstanding back to the limit:

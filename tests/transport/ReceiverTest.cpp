@@ -6,6 +6,7 @@
 #include "MessagePump.h"
 #include "transport/PipeMsgHead.h"
 #include "RawPipe.h"
+#include "ResourceProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -299,10 +300,10 @@ TEST_F(ReceiverTest, WithoutAnEventHandlerMessagesAreDroppedSilently) {
 TEST_F(ReceiverTest, AnInvalidHandleStartsNothing) {
     HANDLE none = INVALID_HANDLE_VALUE;
     CPipeGameReceive idle; // makes the receiver's own end event
-    const DWORD before = ProcessHandleCount();
+    const DWORD before = ResourceProbe::Handles();
     idle.Start(&none, &cipher);
     EXPECT_EQ(idle.GetWindow(), nullptr);
-    EXPECT_EQ(ProcessHandleCount(), before);
+    EXPECT_EQ(ResourceProbe::Handles(), before);
     idle.Close();
 }
 
@@ -310,13 +311,13 @@ TEST_F(ReceiverTest, StartAndCloseLeaveNoHandleBehind) {
     Start(); // the process's first thread and window cost handles of Wine's own, once
     receiver.Close();
     PumpFor(50);
-    const DWORD before = ProcessHandleCount();
+    const DWORD before = ResourceProbe::Handles();
     for (int i = 0; i < 50; ++i) {
         Start();
         receiver.Close();
     }
     PumpFor(50);
-    EXPECT_EQ(ProcessHandleCount(), before);
+    EXPECT_EQ(ResourceProbe::Handles(), before);
 }
 
 } // namespace

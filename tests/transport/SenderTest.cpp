@@ -1,6 +1,7 @@
 #include "transport/CPipeGameSend.h"
 #include "transport/ChannelSettings.h"
 #include "RawPipe.h"
+#include "ResourceProbe.h"
 #include "transport/CSymmetryCrypt.h"
 #include "transport/KeyBlock.h"
 #include "transport/PipeMsgHead.h"
@@ -187,14 +188,14 @@ TEST_F(SenderTest, SendThatWroteNothingDoesNotCutTheStream) {
 // The write event is made once, by the first binding: binding again, after a Close or not, makes
 // no other, and the sender still writes.
 TEST_F(SenderTest, BindingAgainMakesNoNewEvent) {
-    const DWORD before = ProcessHandleCount();
+    const DWORD before = ResourceProbe::Handles();
     ASSERT_GT(before, 0u) << "a count that sees no handle proves nothing";
     for (int i = 0; i < 20; ++i) {
         if (i % 2)
             sender.Close();
         sender.Init(pipe.Field(), &cipher);
     }
-    EXPECT_EQ(ProcessHandleCount(), before);
+    EXPECT_EQ(ResourceProbe::Handles(), before);
     const uint8_t msg[4] = {1, 2, 3, 4};
     EXPECT_EQ(sender.Send(4, msg), 1);
 }
