@@ -3,6 +3,7 @@
 #include "transport/KeyBlock.h"
 #include "transport/PipeMsgHead.h"
 
+#include <memory>
 #include <new>
 
 // The write event belongs to the sender, like the halt: no connection makes one.
@@ -33,20 +34,10 @@ void CPipeGameSend::Close() {
     cipher_ = nullptr;
     cut_ = false;
     cutSignal_ = nullptr;
-    body_.reset();
-    bodyRoom_ = 0;
 }
 
 void CPipeGameSend::SignalCutTo(EndSignal* signal) {
     cutSignal_ = signal;
-}
-
-uint8_t* CPipeGameSend::BodyRoom(int32_t len) {
-    if (len > bodyRoom_) {
-        body_.reset(new (std::nothrow) uint8_t[len]);
-        bodyRoom_ = body_ ? len : 0;
-    }
-    return body_.get();
 }
 
 int32_t CPipeGameSend::Fail(Failure failure) {
@@ -64,7 +55,9 @@ int32_t CPipeGameSend::Send(int32_t len, const uint8_t* data) {
         return Fail(Failure::kTooLong);
 
     const int32_t encLen = cipher_->GetEncryptLen(len);
-    uint8_t* const body = BodyRoom(encLen);
+    // Exactly the cipher text's length, and this send's own: freed on every way out.
+    const std::unique_ptr<uint8_t[]> owned(new (std::nothrow) uint8_t[encLen]);
+    uint8_t* const body = owned.get();
     if (!body)
         return Fail(Failure::kNoMemory);
     int32_t outLen = encLen;

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 // Frames, encrypts and writes one message: the 12-byte head, then the body, as two pipe writes.
 // Reads the pipe handle through the owner's field at every send, so closing it there stops sends.
@@ -75,14 +74,8 @@ class CPipeGameSend {
     bool Write(const void* bytes, DWORD count);
     // Called with lock_ held, so the signal belongs to the binding the frame was cut on.
     void MarkCut();
-    // Room for a body of len bytes; null when memory runs out.
-    uint8_t* BodyRoom(int32_t len);
 
     HANDLE* pipeHandle_ = nullptr;
-    // The cipher text of the message being sent, kept from send to send (a fresh block would
-    // cost its pages again each time), as large as the largest body so far; freed by Close.
-    std::unique_ptr<uint8_t[]> body_;
-    int32_t bodyRoom_ = 0;
     UniqueEvent writeEvent_;
     OverlappedCall overlapped_;
     CEncryptBase* cipher_ = nullptr;

@@ -75,7 +75,7 @@ class SenderTest : public ::testing::Test {
 };
 
 TEST_F(SenderTest, EachFrameIsAHeadMessageThenABodyThatDecryptsToTheMessage) {
-    // Up, down and up again: the sender keeps its body's room from one send to the next.
+    // Up, down and up again: no send's cipher text is left over from the one before.
     const int32_t lengths[] = {0, 1, 6, 7, 4096, kMaxMessageLen, 7, 0, 4096, kMaxMessageLen, 1};
     uint8_t seed = 0;
     for (int32_t len : lengths) {
