@@ -50,15 +50,21 @@ uint32_t ResourceProbe::Handles() {
     DWORD count = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &count) && count)
         return count;
-    // Wine answers 0: this process's rows of the list of every handle, read in one query (asking
-    // after each handle value took hundreds of calls, most of a lifecycle sequence's time).
-    const std::vector<uint64_t> list = SystemList(SystemHandleInformation);
-    if (list.empty())
-        return 0;
-    const auto* handles = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(list.data());
-    for (ULONG i = 0; i < handles->Count; ++i)
-        if (handles->Handle[i].OwnerPid == GetCurrentProcessId())
+    // Wine answers 0, so ask after each handle value instead. Wine hands out the lowest free
+    // value, so a process's handles lie packed from the bottom: past a long run of free values
+    // there is none, and stopping there keeps a probe to a few hundred calls, not thousands
+    // (tests that probe after every run would spend most of their time here).
+    constexpr ULONG_PTR kHandleValuesProbed = 0x8000;
+    constexpr ULONG_PTR kFreeRunAtTheTop = 0x800; // 512 free handle values in a row
+    ULONG_PTR lastHeld = 0;
+    for (ULONG_PTR value = 4; value < kHandleValuesProbed && value - lastHeld <= kFreeRunAtTheTop;
+         value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
             ++count;
+            lastHeld = value;
+        }
+    }
     return count;
 }
 
