@@ -10,9 +10,9 @@
 
 namespace {
 
-// One of the system's lists, whole, or empty when it could not be read. The buffer starts at the
-// largest size a list needed so far: a list that does not fit is read again from the start.
-std::vector<uint64_t> SystemList(SYSTEM_INFORMATION_CLASS which) {
+// The system's list of every process with its threads, whole, or empty when it could not be read.
+// The buffer starts at the size the last list needed: a list that does not fit is read again.
+std::vector<uint64_t> ProcessList() {
     using Query = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
     static const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
         GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
@@ -23,8 +23,8 @@ std::vector<uint64_t> SystemList(SYSTEM_INFORMATION_CLASS which) {
     std::vector<uint64_t> buffer(words); // 8-byte aligned, as the records are
     for (;;) {
         ULONG needed = 0;
-        const NTSTATUS status =
-            query(which, buffer.data(), ULONG(buffer.size() * sizeof(uint64_t)), &needed);
+        const NTSTATUS status = query(SystemProcessInformation, buffer.data(),
+                                      ULONG(buffer.size() * sizeof(uint64_t)), &needed);
         if (status >= 0)
             return buffer;
         if (status != kLengthMismatch)
@@ -72,7 +72,7 @@ uint32_t ResourceProbe::Handles() {
 // each time its buffer, from 4 KiB, proves too small, and maps its section once for each thread
 // it lists: under Wine a snapshot cost more than the lifecycle sequence it checked.
 uint32_t ResourceProbe::Threads() {
-    const std::vector<uint64_t> list = SystemList(SystemProcessInformation);
+    const std::vector<uint64_t> list = ProcessList();
     for (const char* at = reinterpret_cast<const char*>(list.data()); !list.empty();) {
         const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(at);
         if (HandleToUlong(process->UniqueProcessId) == GetCurrentProcessId())
