@@ -34,6 +34,19 @@ std::vector<uint64_t> ProcessList() {
     }
 }
 
+// This process's row of the list of every process, or null when the list could not be read.
+const SYSTEM_PROCESS_INFORMATION* OwnRow(const std::vector<uint64_t>& list) {
+    for (const char* at = reinterpret_cast<const char*>(list.data()); !list.empty();) {
+        const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(at);
+        if (HandleToUlong(process->UniqueProcessId) == GetCurrentProcessId())
+            return process;
+        if (!process->NextEntryOffset)
+            break;
+        at += process->NextEntryOffset;
+    }
+    return nullptr;
+}
+
 // Wine answers GetGuiResources with 0, so windows are also counted by enumerating the process's
 // top-level windows, which is what the library creates.
 BOOL CALLBACK CountOwnWindow(HWND window, LPARAM counter) {
@@ -50,38 +63,30 @@ uint32_t ResourceProbe::Handles() {
     DWORD count = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &count) && count)
         return count;
-    // Wine answers 0, so ask after each handle value instead. Wine hands out the lowest free
-    // value, so a process's handles lie packed from the bottom: past a long run of free values
-    // there is none, and stopping there keeps a probe to a few hundred calls, not thousands
-    // (tests that probe after every run would spend most of their time here).
+    // Wine answers 0, and its process list gives the size of the process's handle table where
+    // the count belongs. Table entry i is handle value 4 * (i + 1), so asking after each value up
+    // to that size counts every handle, without the thousands of calls of the whole value range.
     constexpr ULONG_PTR kHandleValuesProbed = 0x8000;
-    constexpr ULONG_PTR kFreeRunAtTheTop = 0x800; // 512 free handle values in a row
-    ULONG_PTR lastHeld = 0;
-    for (ULONG_PTR value = 4; value < kHandleValuesProbed && value - lastHeld <= kFreeRunAtTheTop;
-         value += 4) {
+    const std::vector<uint64_t> list = ProcessList();
+    const SYSTEM_PROCESS_INFORMATION* own = OwnRow(list);
+    const ULONG_PTR end =
+        own ? std::min<ULONG_PTR>(4 * (ULONG_PTR(own->HandleCount) + 1), kHandleValuesProbed)
+            : kHandleValuesProbed;
+    for (ULONG_PTR value = 4; value < end; value += 4) {
         DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
             ++count;
-            lastHeld = value;
-        }
     }
     return count;
 }
 
-// This process's row of the list of every process. A Toolhelp snapshot reads that list again
-// each time its buffer, from 4 KiB, proves too small, and maps its section once for each thread
-// it lists: under Wine a snapshot cost more than the lifecycle sequence it checked.
+// A Toolhelp snapshot reads the list of every process again each time its buffer, from 4 KiB,
+// proves too small, and maps its section once for each thread it lists: under Wine a snapshot
+// cost more than the lifecycle sequence it checked.
 uint32_t ResourceProbe::Threads() {
     const std::vector<uint64_t> list = ProcessList();
-    for (const char* at = reinterpret_cast<const char*>(list.data()); !list.empty();) {
-        const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(at);
-        if (HandleToUlong(process->UniqueProcessId) == GetCurrentProcessId())
-            return process->NumberOfThreads;
-        if (!process->NextEntryOffset)
-            break;
-        at += process->NextEntryOffset;
-    }
-    return 0;
+    const SYSTEM_PROCESS_INFORMATION* own = OwnRow(list);
+    return own ? own->NumberOfThreads : 0;
 }
 
 uint64_t ResourceProbe::HeapBytes() {

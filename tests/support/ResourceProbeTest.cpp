@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,22 @@ TEST(ResourceProbeTest, CountsAHandleWhileItIsOpen) {
     ASSERT_TRUE(event.Valid());
     EXPECT_EQ(ResourceProbe::Handles(), before + 1);
     event.Close();
+    EXPECT_EQ(ResourceProbe::Handles(), before);
+}
+
+// A process that once held many handles keeps its high values after the low ones are freed.
+TEST(ResourceProbeTest, CountsAHandleHeldAboveManyFreedOnes) {
+    const uint32_t before = ResourceProbe::Handles();
+    std::vector<UniqueEvent> events;
+    for (int i = 0; i < 1000; ++i) {
+        events.push_back(UniqueEvent::Manual());
+        ASSERT_TRUE(events.back().Valid());
+    }
+    EXPECT_EQ(ResourceProbe::Handles(), before + 1000);
+    for (size_t i = 0; i + 1 < events.size(); ++i)
+        events[i].Close();
+    EXPECT_EQ(ResourceProbe::Handles(), before + 1);
+    events.back().Close();
     EXPECT_EQ(ResourceProbe::Handles(), before);
 }
 
