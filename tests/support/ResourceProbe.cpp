@@ -47,6 +47,34 @@ const SYSTEM_PROCESS_INFORMATION* OwnRow(const std::vector<uint64_t>& list) {
     return nullptr;
 }
 
+// How many handles this process holds; own is its row of the process list, if that was read.
+uint32_t CountHandles(const SYSTEM_PROCESS_INFORMATION* own) {
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count)
+        return count;
+    // Wine answers 0, and its process list gives the size of the process's handle table where
+    // the count belongs. Table entry i is handle value 4 * (i + 1), so asking after each value up
+    // to that size counts every handle, without the thousands of calls of the whole value range.
+    constexpr ULONG_PTR kHandleValuesProbed = 0x8000;
+    const ULONG_PTR end =
+        own ? std::min<ULONG_PTR>(4 * (ULONG_PTR(own->HandleCount) + 1), kHandleValuesProbed)
+            : kHandleValuesProbed;
+    for (ULONG_PTR value = 4; value < end; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
+    return count;
+}
+
+// The threads of this process; own is its row of the process list, if that was read. A Toolhelp
+// snapshot reads that list again each time its buffer, from 4 KiB, proves too small, and maps
+// its section once for each thread it lists: under Wine a snapshot cost more than the lifecycle
+// sequence it checked.
+uint32_t CountThreads(const SYSTEM_PROCESS_INFORMATION* own) {
+    return own ? own->NumberOfThreads : 0;
+}
+
 // Wine answers GetGuiResources with 0, so windows are also counted by enumerating the process's
 // top-level windows, which is what the library creates.
 BOOL CALLBACK CountOwnWindow(HWND window, LPARAM counter) {
@@ -60,33 +88,13 @@ BOOL CALLBACK CountOwnWindow(HWND window, LPARAM counter) {
 } // namespace
 
 uint32_t ResourceProbe::Handles() {
-    DWORD count = 0;
-    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count)
-        return count;
-    // Wine answers 0, and its process list gives the size of the process's handle table where
-    // the count belongs. Table entry i is handle value 4 * (i + 1), so asking after each value up
-    // to that size counts every handle, without the thousands of calls of the whole value range.
-    constexpr ULONG_PTR kHandleValuesProbed = 0x8000;
     const std::vector<uint64_t> list = ProcessList();
-    const SYSTEM_PROCESS_INFORMATION* own = OwnRow(list);
-    const ULONG_PTR end =
-        own ? std::min<ULONG_PTR>(4 * (ULONG_PTR(own->HandleCount) + 1), kHandleValuesProbed)
-            : kHandleValuesProbed;
-    for (ULONG_PTR value = 4; value < end; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            ++count;
-    }
-    return count;
+    return CountHandles(OwnRow(list));
 }
 
-// A Toolhelp snapshot reads the list of every process again each time its buffer, from 4 KiB,
-// proves too small, and maps its section once for each thread it lists: under Wine a snapshot
-// cost more than the lifecycle sequence it checked.
 uint32_t ResourceProbe::Threads() {
     const std::vector<uint64_t> list = ProcessList();
-    const SYSTEM_PROCESS_INFORMATION* own = OwnRow(list);
-    return own ? own->NumberOfThreads : 0;
+    return CountThreads(OwnRow(list));
 }
 
 uint64_t ResourceProbe::HeapBytes() {
@@ -120,10 +128,13 @@ ResourceSample ResourceProbe::TakeMemory() {
 
 ResourceSample ResourceProbe::TakeCounts() {
     ResourceSample s;
-    s.handles = Handles();
+    // Under Wine the process list reads /proc for every thread of every process: read it once.
+    const std::vector<uint64_t> list = ProcessList();
+    const SYSTEM_PROCESS_INFORMATION* own = OwnRow(list);
+    s.handles = CountHandles(own);
     s.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     EnumWindows(&CountOwnWindow, reinterpret_cast<LPARAM>(&s.windows));
-    s.threads = Threads();
+    s.threads = CountThreads(own);
     return s;
 }
 
