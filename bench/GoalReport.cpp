@@ -105,9 +105,13 @@ GoalReport::GoalReport(const BenchTable& table) : table_(table) {
         Goal goal{g.name, g.what, g.atMost, g.target, {}, Verdict::kTooFewReps};
         if (!Divide(Find(table, g.a), Find(table, g.b), goal.ratio))
             continue;
-        const bool met = g.atMost ? goal.ratio.median <= g.target : goal.ratio.median >= g.target;
+        // The side of the interval that noise would have to cross.
+        const double near = g.atMost ? goal.ratio.high : goal.ratio.low;
+        const double far = g.atMost ? goal.ratio.low : goal.ratio.high;
+        const bool met = g.atMost ? near <= g.target : near >= g.target;
+        const bool missed = g.atMost ? far > g.target : far < g.target;
         if (goal.ratio.reps >= kMinReps)
-            goal.verdict = met ? Verdict::kMet : Verdict::kMissed;
+            goal.verdict = met ? Verdict::kMet : missed ? Verdict::kMissed : Verdict::kWithinNoise;
         goals_.push_back(goal);
     }
 }
@@ -119,6 +123,9 @@ bool GoalReport::Divide(const BenchRow* a, const BenchRow* b, Ratio& r) {
     for (size_t i = 0; i < a->Reps(); ++i)
         ratios.Add(a->samples.At(i) / b->samples.At(i));
     r.median = ratios.Median();
+    const SampleSet::Interval interval = ratios.MedianInterval();
+    r.low = interval.low;
+    r.high = interval.high;
     r.min = ratios.Min();
     r.max = ratios.Max();
     r.reps = ratios.Count();
@@ -137,6 +144,8 @@ const char* GoalReport::VerdictText(Verdict verdict) {
         return "met";
     case Verdict::kMissed:
         return "missed";
+    case Verdict::kWithinNoise:
+        return "within-noise";
     case Verdict::kTooFewReps:
         break;
     }
@@ -146,15 +155,16 @@ const char* GoalReport::VerdictText(Verdict verdict) {
 void GoalReport::Print(FILE* out) const {
     std::fprintf(out,
                  "verdict rule: the median of the per-repetition ratios (each repetition runs "
-                 "every part once,\ninterleaved) against the target, from at least %u "
-                 "repetitions; min and max are the range.\n",
+                 "every part once,\ninterleaved), from at least %u repetitions; met or missed "
+                 "when its 95 %% interval (low-high:\nthe 8th and the 18th of 25) lies wholly on "
+                 "one side of the target, else within-noise;\nmin and max are the range.\n",
                  unsigned(kMinReps));
-    std::fprintf(out, "%-19s %-48s %6s %6s %6s %4s  %-7s %s\n", "goal", "ratio", "median", "min",
-                 "max", "reps", "target", "verdict");
+    std::fprintf(out, "%-19s %-48s %6s %6s %6s %6s %6s %4s  %-7s %s\n", "goal", "ratio", "median",
+                 "low", "high", "min", "max", "reps", "target", "verdict");
     for (const Goal& g : goals_)
-        std::fprintf(out, "%-19s %-48s %6.3f %6.3f %6.3f %4u  %-7s %s\n", g.name, g.what,
-                     g.ratio.median, g.ratio.min, g.ratio.max, unsigned(g.ratio.reps),
-                     Target(g).c_str(), VerdictText(g.verdict));
+        std::fprintf(out, "%-19s %-48s %6.3f %6.3f %6.3f %6.3f %6.3f %4u  %-7s %s\n", g.name,
+                     g.what, g.ratio.median, g.ratio.low, g.ratio.high, g.ratio.min, g.ratio.max,
+                     unsigned(g.ratio.reps), Target(g).c_str(), VerdictText(g.verdict));
 }
 
 bool GoalReport::WriteCsv(const std::string& path, const std::string& platform) const {
@@ -163,11 +173,11 @@ bool GoalReport::WriteCsv(const std::string& path, const std::string& platform) 
     if (!out)
         return false;
     out.precision(4);
-    out << std::fixed << "platform,name,ratio,min,max,reps,target,verdict\n";
+    out << std::fixed << "platform,name,ratio,low,high,min,max,reps,target,verdict\n";
     for (const Goal& g : goals_)
-        out << platform << ',' << g.name << ',' << g.ratio.median << ',' << g.ratio.min << ','
-            << g.ratio.max << ',' << g.ratio.reps << ',' << Target(g) << ','
-            << VerdictText(g.verdict) << '\n';
+        out << platform << ',' << g.name << ',' << g.ratio.median << ',' << g.ratio.low << ','
+            << g.ratio.high << ',' << g.ratio.min << ',' << g.ratio.max << ',' << g.ratio.reps
+            << ',' << Target(g) << ',' << VerdictText(g.verdict) << '\n';
     return static_cast<bool>(out);
 }
 

@@ -7,16 +7,17 @@
 
 // The goals as ratios of figures taken in one run. Every repetition runs every part once, so
 // the two figures of a ratio are taken side by side, under the same load: the ratio is formed
-// per repetition, and the verdict compares the median of those ratios with the target. It needs
-// at least kMinReps repetitions; the range (the least and the greatest ratio) is printed beside.
+// per repetition. A goal is met or missed only when the whole 95 % interval of those ratios'
+// median lies on one side of the target, so noise alone does not turn one verdict into the
+// other; it needs at least kMinReps repetitions. The range is printed beside.
 class GoalReport {
   public:
     static constexpr size_t kMinReps = 25;
     struct Ratio {
-        double median = 0, min = 0, max = 0;
+        double median = 0, low = 0, high = 0, min = 0, max = 0;
         size_t reps = 0;
     };
-    enum class Verdict { kMet, kMissed, kTooFewReps };
+    enum class Verdict { kMet, kMissed, kWithinNoise, kTooFewReps };
     struct Goal {
         const char* name;
         const char* what;
@@ -30,7 +31,7 @@ class GoalReport {
     // Prints every goal whose figures the table holds, and the rule of the verdicts. A missed
     // goal is a finding, not a failure of the run.
     void Print(FILE* out) const;
-    // One row per goal: platform,name,ratio,min,max,target,verdict.
+    // One row per goal: platform,name,ratio,low,high,min,max,reps,target,verdict.
     bool WriteCsv(const std::string& path, const std::string& platform) const;
     // Prints the ratios that tell where the time goes.
     void PrintContext(FILE* out) const;

@@ -11,6 +11,12 @@ class SampleSet {
     double Median() const;
     double Min() const;
     double Max() const;
+    // The order statistics that hold the true median with at least 95 % confidence, whatever
+    // the distribution: the 8th and the 18th of 25 sorted figures. Fewer than 6 give the range.
+    struct Interval {
+        double low = 0, high = 0;
+    };
+    Interval MedianInterval() const;
 
   private:
     std::vector<double> values_;
