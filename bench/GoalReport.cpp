@@ -105,11 +105,10 @@ GoalReport::GoalReport(const BenchTable& table) : table_(table) {
         Goal goal{g.name, g.what, g.atMost, g.target, {}, Verdict::kTooFewReps};
         if (!Divide(Find(table, g.a), Find(table, g.b), goal.ratio))
             continue;
-        // The side of the interval that noise would have to cross.
-        const double near = g.atMost ? goal.ratio.high : goal.ratio.low;
-        const double far = g.atMost ? goal.ratio.low : goal.ratio.high;
-        const bool met = g.atMost ? near <= g.target : near >= g.target;
-        const bool missed = g.atMost ? far > g.target : far < g.target;
+        // Met or missed only when the median's whole interval lies on one side of the target.
+        const Ratio& r = goal.ratio;
+        const bool met = g.atMost ? r.high <= g.target : r.low >= g.target;
+        const bool missed = g.atMost ? r.low > g.target : r.high < g.target;
         if (goal.ratio.reps >= kMinReps)
             goal.verdict = met ? Verdict::kMet : missed ? Verdict::kMissed : Verdict::kWithinNoise;
         goals_.push_back(goal);
